@@ -1,0 +1,221 @@
+// The per-thread GlobalData record: creation, the tracked allocator, package start and
+// termination, and the record's settings.
+#include "platform.h"
+#include "rxpack.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void *TrackedAllocate(GlobalData *gd, size_t size) noexcept {
+  if (size > SIZE_MAX - sizeof(RxTrackedBlock)) return nullptr;
+  auto *block = static_cast<RxTrackedBlock *>(std::malloc(sizeof(RxTrackedBlock) + size));
+  if (!block) return nullptr;
+  block->previous = nullptr;
+  block->next = *gd->block_list;
+  if (block->next) block->next->previous = block;
+  *gd->block_list = block;
+  return block + 1;
+}
+
+void TrackedRelease(GlobalData *gd, void *pointer) noexcept {
+  if (!pointer) return;
+  RxTrackedBlock *block = static_cast<RxTrackedBlock *>(pointer) - 1;
+  // A pointer whose neighbours do not point back at it is no block of this record.
+  if (block->previous ? block->previous->next != block : *gd->block_list != block) return;
+  if (block->next && block->next->previous != block) return;
+  if (block->previous)
+    block->previous->next = block->next;
+  else
+    *gd->block_list = block->next;
+  if (block->next) block->next->previous = block->previous;
+  block->previous = block->next = nullptr;
+  std::free(block);
+}
+
+bool IsTraceFile(const FILE *stream) noexcept { return stream && stream != stdout && stream != stderr; }
+
+void CopyText(char *target, size_t size, const char *text) noexcept {
+  std::strncpy(target, text, size - 1);
+  target[size - 1] = '\0';
+}
+
+void WriteTermExit(GlobalData *gd, long code) noexcept {
+  if ((gd->run_flags & RUNFLAG_VERBOSE) && gd->trace_stream) {
+    std::fputs("++\r\n", gd->trace_stream);
+    std::fprintf(gd->trace_stream, "++ Exiting %s() with %ld from thread %ld\r\n", "TermRxPackage", code,
+                 platform::ThreadId());
+    std::fflush(gd->trace_stream);
+  }
+}
+
+}  // namespace
+
+GlobalData *GetGlobalData() noexcept {
+  int code = 0;
+  if (!platform::ThreadSlotReady(&code)) {
+    std::fprintf(stderr, "Unable to allocate thread local memory: %d\n", code);
+    return nullptr;
+  }
+  return static_cast<GlobalData *>(platform::ThreadSlotGet());
+}
+
+GlobalData *CreateGlobalData() noexcept {
+  int code = 0;
+  if (!platform::ThreadSlotReady(&code)) {
+    std::fprintf(stderr, "Unable to allocate thread local memory: %d\n", code);
+    return nullptr;
+  }
+  if (auto *existing = static_cast<GlobalData *>(platform::ThreadSlotGet())) return existing;
+
+  auto *gd = static_cast<GlobalData *>(std::calloc(1, sizeof(GlobalData)));
+  if (!gd) return nullptr;
+  gd->block_list = static_cast<RxTrackedBlock **>(std::calloc(1, sizeof(RxTrackedBlock *)));
+  if (!gd->block_list) {
+    std::free(gd);
+    return nullptr;
+  }
+  gd->allocate = TrackedAllocate;
+  gd->release = TrackedRelease;
+  if (RxCreatePackageData(gd) != 0) {
+    std::free(gd->block_list);
+    std::free(gd);
+    return nullptr;
+  }
+  gd->thread = static_cast<uint32_t>(platform::ThreadId());
+  platform::ThreadSlotSet(gd);
+  return gd;
+}
+
+int ReleaseGlobalData() noexcept {
+  GlobalData *gd = GetGlobalData();
+  if (!gd) return 0;
+  RxReleasePackageData(gd);
+  while (RxTrackedBlock *head = *gd->block_list) {
+    gd->release(gd, head + 1);
+    if (*gd->block_list == head) break;
+  }
+  if (IsTraceFile(gd->trace_stream)) std::fclose(gd->trace_stream);
+  std::free(gd->block_list);
+  std::free(gd);
+  platform::ThreadSlotSet(nullptr);
+  return 1;
+}
+
+GlobalData *StartRxPackage(GlobalData *gd, RxInitialiser initialiser, const char *prefix, int *result) noexcept {
+  if (gd) {
+    RxSetTraceFile(gd, "stderr");
+    RxSetConstantPrefix(gd, prefix);
+    gd->terminated = 0;
+    if (const char *flags = platform::ScanEnv("LARIAT_DEBUG")) gd->run_flags |= static_cast<uint32_t>(std::atoi(flags));
+    if (const char *file = platform::ScanEnv("LARIAT_DEBUGFILE")) RxSetTraceFile(gd, file);
+    if (initialiser) {
+      int rc = initialiser(gd);
+      if (result) *result = rc;
+    }
+  }
+  return gd;
+}
+
+int TermRxPackage(GlobalData *gd, RxTerminator terminator, const RexxFunctionEntry *table, const char *name,
+                  int deregister) noexcept {
+  if (!gd || gd->terminated) return 0;
+  RxTraceInternal(gd, "TermRxPackage", "\"%s\",%d", name, deregister);
+  if (deregister) {
+    RxTraceInternal(gd, "DeregisterRxFunctions", "%d", 0);
+    for (const RexxFunctionEntry *row = table; row && row->mixed_case_name; ++row)
+      RexxDeregisterFunction(row->function_name);
+  }
+  if (terminator) {
+    int rc = terminator(gd);
+    if (rc) {
+      WriteTermExit(gd, rc);
+      return rc;
+    }
+  }
+  RexxDeregisterSubcom("Lariat", nullptr);
+  WriteTermExit(gd, 0);
+  if (IsTraceFile(gd->trace_stream)) {
+    std::fclose(gd->trace_stream);
+    gd->trace_stream = nullptr;
+  }
+  gd->terminated = 1;
+  return 0;
+}
+
+int RxSetTraceFile(GlobalData *gd, const char *name) noexcept {
+  RxTraceInternal(gd, "RxSetTraceFile", "%s", name);
+  if (IsTraceFile(gd->trace_stream)) std::fclose(gd->trace_stream);
+  gd->trace_stream = nullptr;
+  FILE *standard = std::strcmp(name, "stdout") == 0 ? stdout : std::strcmp(name, "stderr") == 0 ? stderr : nullptr;
+  if (standard) {
+    CopyText(gd->trace_file_name, sizeof gd->trace_file_name, name);
+    gd->trace_stream = standard;
+    return 0;
+  }
+  // A name the record cannot hold is refused rather than cut to another file's name.
+  FILE *file = std::strlen(name) < sizeof gd->trace_file_name ? std::fopen(name, "a") : nullptr;
+  if (file) {
+    gd->trace_stream = file;
+    CopyText(gd->trace_file_name, sizeof gd->trace_file_name, name);
+    return 0;
+  }
+  RxWriteLine(gd, stderr, "ERROR: Could not open trace file: %s for writing. Defaulting to stderr!", name);
+  gd->trace_stream = stderr;
+  CopyText(gd->trace_file_name, sizeof gd->trace_file_name, "stderr");
+  return 1;
+}
+
+const char *RxGetTraceFile(GlobalData *gd) noexcept {
+  RxTraceInternal(gd, "RxGetTraceFile", nullptr);
+  return gd->trace_file_name;
+}
+
+int RxSetConstantPrefix(GlobalData *gd, const char *text) noexcept {
+  RxTraceInternal(gd, "RxSetConstantPrefix", "%s", text);
+  if (std::strlen(text) >= sizeof gd->constant_prefix) {
+    RxWriteLine(gd, stderr, "ERROR: Constant prefix is too long. It must be <= %d",
+                static_cast<int>(sizeof gd->constant_prefix));
+    return 1;
+  }
+  std::memcpy(gd->previous_constant_prefix, gd->constant_prefix, sizeof gd->constant_prefix);
+  CopyText(gd->constant_prefix, sizeof gd->constant_prefix, text);
+  return 0;
+}
+
+const char *RxGetConstantPrefix(GlobalData *gd) noexcept {
+  RxTraceInternal(gd, "RxGetConstantPrefix", nullptr);
+  return gd->constant_prefix;
+}
+
+void RxSetRunFlags(GlobalData *gd, unsigned flags) noexcept {
+  RxTraceInternal(gd, "RxSetRunFlags", "%d", static_cast<int>(flags));
+  gd->run_flags = flags;
+}
+
+unsigned RxGetRunFlags(GlobalData *gd) noexcept {
+  RxTraceInternal(gd, "RxGetRunFlags", nullptr);
+  return gd->run_flags;
+}
+
+void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept {
+  RxTraceInternal(gd, "RxSetAPIDLLName", "%s", name);
+  CopyText(gd->api_module_name, sizeof gd->api_module_name, name);
+}
+
+const char *RxGetAPIDLLName(GlobalData *gd) noexcept {
+  RxTraceInternal(gd, "RxGetAPIDLLName", nullptr);
+  return gd->api_module_name;
+}
+
+int RxIsSaneIdentifier(GlobalData *gd, const char *text) noexcept {
+  RxTraceInternal(gd, "RxIsSaneIdentifier", "Identifier: %s", text);
+  for (const char *p = text; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '!' || c == '$';
+    bool digit = c >= '0' && c <= '9' && p != text;
+    if (!letter && !digit) return 0;
+  }
+  return 1;
+}

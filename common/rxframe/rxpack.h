@@ -1,0 +1,183 @@
+// The REXX external function package framework: per-thread state, registration with
+// the interpreter, call tracing, argument conversion, variable access and results.
+// Every operation takes the calling thread's GlobalData first.
+#pragma once
+
+#define INCL_REXXSAA
+#include <rexxsaa.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Operations the host program calls across the library boundary.
+#define RXPACK_API __attribute__((visibility("default")))
+#define RXPACK_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+// The framework's own name in its trace lines.
+inline constexpr const char *RXPACK_SOURCE = "common/rxframe";
+
+enum : unsigned {
+  RUNFLAG_DEBUG = 1,     // variable-debugging lines
+  RUNFLAG_VERBOSE = 2,   // "++" call, argument and exit lines
+  RUNFLAG_INTERNAL = 4,  // ">>>>" internal lines
+};
+
+inline constexpr size_t RXPACK_FUNCTION_NAME_SIZE = 100;
+inline constexpr size_t RXPACK_PREFIX_SIZE = 50;
+inline constexpr size_t RXPACK_FILE_NAME_SIZE = 255;
+// Size of the interpreter's default result buffer.
+inline constexpr size_t RXPACK_AUTOBUFLEN = 256;
+
+struct GlobalData;
+
+using RxAllocateHook = void *(*)(GlobalData *, size_t);
+using RxReleaseHook = void (*)(GlobalData *, void *);
+using RxInitialiser = int (*)(GlobalData *);
+using RxTerminator = int (*)(GlobalData *);
+
+// Header of a tracked block; the caller's bytes follow it.
+struct RxTrackedBlock {
+  RxTrackedBlock *previous;
+  RxTrackedBlock *next;
+};
+
+struct GlobalData {
+  uint32_t thread;
+  void *package_data;
+  RxTrackedBlock **block_list;
+  uint32_t run_flags;
+  char current_function[RXPACK_FUNCTION_NAME_SIZE];
+  char previous_constant_prefix[RXPACK_PREFIX_SIZE];
+  char constant_prefix[RXPACK_PREFIX_SIZE];
+  FILE *trace_stream;
+  char trace_file_name[RXPACK_FILE_NAME_SIZE];
+  char api_module_name[RXPACK_FILE_NAME_SIZE];
+  int terminated;
+  RxAllocateHook allocate;
+  RxReleaseHook release;
+};
+
+struct RexxFunctionEntry {
+  const char *function_name;  // upper case, as registered
+  RexxFunctionHandler *function_ptr;
+  const char *mixed_case_name;  // null ends the table
+  int flags;
+  int reserved1;
+  int reserved2;
+  int reserved3;
+};
+
+enum PackageConstantKind { CONSTANT_NUMBER = 0, CONSTANT_TEXT = 1, CONSTANT_REAL = 2, CONSTANT_CHAR = 3 };
+
+struct PackageConstant {
+  const char *name;  // null ends the table
+  int kind;
+  long numeric_value;
+  const char *text_value;
+  double double_value;
+  char char_value;
+};
+
+// Hooks the package built on the framework supplies: its state record, made and
+// released together with each thread's GlobalData. Create returns 0 on success.
+int RxCreatePackageData(GlobalData *gd) noexcept;
+void RxReleasePackageData(GlobalData *gd) noexcept;
+
+// --- State and lifecycle ---------------------------------------------------------
+RXPACK_API GlobalData *CreateGlobalData() noexcept;
+RXPACK_API GlobalData *GetGlobalData() noexcept;
+RXPACK_API int ReleaseGlobalData() noexcept;
+RXPACK_API GlobalData *StartRxPackage(GlobalData *gd, RxInitialiser initialiser, const char *prefix,
+                                      int *result) noexcept;
+RXPACK_API int TermRxPackage(GlobalData *gd, RxTerminator terminator, const RexxFunctionEntry *table,
+                             const char *name, int deregister) noexcept;
+RXPACK_API int RxSetTraceFile(GlobalData *gd, const char *name) noexcept;
+RXPACK_API const char *RxGetTraceFile(GlobalData *gd) noexcept;
+RXPACK_API int RxSetConstantPrefix(GlobalData *gd, const char *text) noexcept;
+RXPACK_API const char *RxGetConstantPrefix(GlobalData *gd) noexcept;
+RXPACK_API void RxSetRunFlags(GlobalData *gd, unsigned flags) noexcept;
+RXPACK_API unsigned RxGetRunFlags(GlobalData *gd) noexcept;
+RXPACK_API void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept;
+RXPACK_API const char *RxGetAPIDLLName(GlobalData *gd) noexcept;
+int RxIsSaneIdentifier(GlobalData *gd, const char *text) noexcept;
+
+// --- Registration, subcommand handler, constants -----------------------------------
+RXPACK_API int RegisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, const char *prefix) noexcept;
+int QueryRxFunction(GlobalData *gd, const char *name) noexcept;
+RXPACK_API int DeregisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, int report) noexcept;
+RXPACK_API int RegisterRxSubcom(GlobalData *gd, RexxSubcomHandler *handler) noexcept;
+RXPACK_API int RegisterRxInit(GlobalData *gd, RexxExitHandler *handler, const char *exit_name) noexcept;
+int SetPackageConstants(GlobalData *gd, const PackageConstant *table, int drop) noexcept;
+APIRET APIENTRY RxDefaultSubcomHandler(PRXSTRING command, PUSHORT flags, PRXSTRING result) noexcept;
+
+// The interpreter's version text, written into buffer (at least 1024 bytes).
+inline constexpr size_t RXPACK_VERSION_TEXT_SIZE = 1024;
+RXPACK_API void QueryInterpreterVersion(char *buffer) noexcept;
+
+// --- Tracing -----------------------------------------------------------------------
+RXPACK_API GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTRING argv) noexcept;
+RXPACK_API long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept;
+void RxTraceCall(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+void RxTraceInternal(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+void RxTraceError(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+RXPACK_API void RxWriteLine(GlobalData *gd, FILE *stream, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+
+// --- Argument checking and conversion ------------------------------------------------
+int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
+int RxStrToBool(GlobalData *gd, const RXSTRING *arg, int *result) noexcept;
+int RxStrToInt(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
+int RxStrToShort(GlobalData *gd, const RXSTRING *arg, int16_t *result) noexcept;
+int RxStrToUInt(GlobalData *gd, const RXSTRING *arg, uint32_t *result) noexcept;
+int RxStrToLong(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
+int RxStrToULong(GlobalData *gd, const RXSTRING *arg, uint32_t *result) noexcept;
+int RxStrToLongLong(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
+int RxStrToINT8(GlobalData *gd, const RXSTRING *arg, int8_t *result) noexcept;
+int RxStrToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) noexcept;
+int RxStrToINT16(GlobalData *gd, const RXSTRING *arg, int16_t *result) noexcept;
+int RxStrToUINT16(GlobalData *gd, const RXSTRING *arg, uint16_t *result) noexcept;
+int RxStrToINT32(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
+int RxStrToUINT32(GlobalData *gd, const RXSTRING *arg, uint32_t *result) noexcept;
+int RxStrToINT64(GlobalData *gd, const RXSTRING *arg, int64_t *result) noexcept;
+int RxStrToUINT64(GlobalData *gd, const RXSTRING *arg, uint64_t *result) noexcept;
+int RxStrToDouble(GlobalData *gd, const RXSTRING *arg, double *result) noexcept;
+int RxStrToFloat(GlobalData *gd, const RXSTRING *arg, float *result) noexcept;
+int RxStrToPointer(GlobalData *gd, const RXSTRING *arg, void **result) noexcept;
+int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) noexcept;
+int RxCompareNoCase(GlobalData *gd, const char *one, const char *two, int count) noexcept;
+char *RxStrToUpper(GlobalData *gd, char *text) noexcept;
+
+// --- REXX variable access ------------------------------------------------------------
+int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value,
+                    size_t value_length) noexcept;
+int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
+RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
+int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept;
+int GetRexxVariableULong(GlobalData *gd, const char *name, unsigned long *value, int suffix) noexcept;
+int DropRexxVariable(GlobalData *gd, char *name, size_t name_length) noexcept;
+int RxStemToStringArray(GlobalData *gd, const RXSTRING *stem, char ***array) noexcept;
+int RxStemToIntArray(GlobalData *gd, const RXSTRING *stem, int **array) noexcept;
+int RxStemToShortArray(GlobalData *gd, const RXSTRING *stem, int16_t **array) noexcept;
+
+// --- Returning results ---------------------------------------------------------------
+int RxReturn(GlobalData *gd, PRXSTRING result) noexcept;
+int RxReturnHex(GlobalData *gd, PRXSTRING result) noexcept;
+int RxReturnNumber(GlobalData *gd, PRXSTRING result, long value) noexcept;
+int RxReturnUnsignedNumber(GlobalData *gd, PRXSTRING result, unsigned long value) noexcept;
+int RxReturnLongLong(GlobalData *gd, PRXSTRING result, int32_t value) noexcept;
+int RxReturnINT8(GlobalData *gd, PRXSTRING result, int8_t value) noexcept;
+int RxReturnUINT8(GlobalData *gd, PRXSTRING result, uint8_t value) noexcept;
+int RxReturnINT16(GlobalData *gd, PRXSTRING result, int16_t value) noexcept;
+int RxReturnUINT16(GlobalData *gd, PRXSTRING result, uint16_t value) noexcept;
+int RxReturnINT32(GlobalData *gd, PRXSTRING result, int32_t value) noexcept;
+int RxReturnUINT32(GlobalData *gd, PRXSTRING result, uint32_t value) noexcept;
+int RxReturnINT64(GlobalData *gd, PRXSTRING result, int64_t value) noexcept;
+int RxReturnUINT64(GlobalData *gd, PRXSTRING result, uint64_t value) noexcept;
+int RxReturnDouble(GlobalData *gd, PRXSTRING result, double value) noexcept;
+int RxReturnFloat(GlobalData *gd, PRXSTRING result, float value) noexcept;
+int RxReturnPointer(GlobalData *gd, PRXSTRING result, const void *value) noexcept;
+int RxReturnString(GlobalData *gd, PRXSTRING result, const char *text) noexcept;
+// With free nonzero the source is released after the copy; it must be an interpreter
+// block (platform::AllocInterpreterBlock).
+int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, int free) noexcept;
+int RxReturnDataAndFree(GlobalData *gd, PRXSTRING result, void *data, size_t length, int free) noexcept;
