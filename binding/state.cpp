@@ -1,16 +1,25 @@
 #include "state.h"
 
+#include "handles.h"
+
 #include <cstring>
 
 int RxCreatePackageData(GlobalData *gd) noexcept {
   void *record = gd->allocate(gd, sizeof(CurlPackageData));
   if (!record) return 1;
   std::memset(record, 0, sizeof(CurlPackageData));
-  gd->package_data = record;
+  auto *data = static_cast<CurlPackageData *>(record);
+  data->handles = CreateHandleRegistry();
+  if (!data->handles) {
+    gd->release(gd, record);
+    return 1;
+  }
+  gd->package_data = data;
   return 0;
 }
 
 void RxReleasePackageData(GlobalData *gd) noexcept {
+  if (auto *data = PackageData(gd)) DestroyHandleRegistry(data->handles);
   gd->release(gd, gd->package_data);
   gd->package_data = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 struct InStemData;
+struct HandleRegistry;
 
 // One slot per row of the option table, its closing row included.
 inline constexpr size_t LARIAT_OPTION_SLOTS = 174;
@@ -28,6 +29,7 @@ struct CurlPackageData {
   int headerstem_row;
   int headerstem_count;
   int infile_size_limit;
+  HandleRegistry *handles;
   FILE *file_slots[LARIAT_OPTION_SLOTS];
   char *string_slots[LARIAT_OPTION_SLOTS];
   InStemData *instem_slots[LARIAT_OPTION_SLOTS];

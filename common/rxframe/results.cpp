@@ -33,7 +33,8 @@ int StoreResult(GlobalData *gd, PRXSTRING result, const void *data, size_t lengt
       return 1;
     }
   }
-  if (length) std::memcpy(target, data, length);
+  // memmove: a caller may hand back text that already sits in the result.
+  if (length) std::memmove(target, data, length);
   result->strptr = target;
   result->strlength = length;
   return 0;

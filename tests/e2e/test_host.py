@@ -7,6 +7,8 @@ import unittest
 
 from harness import INTERPRETER_VERSION, LARIAT, LariatTestCase
 
+FUNCTION_NAMES = ["CURLINIT", "CURLCLEANUP", "CURLRESET", "CURLESCAPE", "CURLUNESCAPE"]
+
 USAGE = ("\nVersion: lariat 2.1.1 12 May 2024\nUsing: " + INTERPRETER_VERSION +
          "\n\nUsage:   lariat [-h]\n         lariat [-idvf<trace file>] [Rexx program name]\n\n")
 
@@ -35,10 +37,9 @@ class Usage(LariatTestCase):
     def test_deregister_reports_and_runs_nothing(self):
         self.write("prog.rexx", "say 'ran'\n")
         code, out, err = self.lariat("-u", "prog.rexx")
-        self.assertEqual(code, 0)
-        self.assertNotIn("ran", out)
-        for line in err.splitlines():
-            self.assertRegex(line, r"^Deregistering\.\.\.CURL\w+ - \d+\r$")
+        self.assertEqual((code, out), (0, ""))
+        # Nothing was registered in this process, so each name gets the interpreter's "not registered".
+        self.assertEqual(err, "".join("Deregistering...%s - 30\r\n" % name for name in FUNCTION_NAMES))
 
 
 class ProgramChoice(LariatTestCase):

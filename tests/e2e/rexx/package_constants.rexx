@@ -7,10 +7,10 @@ call check !LARIAT.!KHTYPE_UNKNOWN !LARIAT.!KHTYPE_RSA1 !LARIAT.!KHTYPE_RSA !LAR
 say 'ok'
 exit 0
 
-check: procedure
+check: procedure expose sigl
   parse arg got, expected
   if got \== expected then do
-    say 'expected "'expected'" but got "'got'"'
+    say 'line' sigl': expected "'expected'" but got "'got'"'
     exit 1
   end
   return

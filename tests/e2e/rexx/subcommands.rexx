@@ -10,10 +10,10 @@ call check rc, 143
 say 'ok'
 exit 0
 
-check: procedure
+check: procedure expose sigl
   parse arg got, expected
   if got \== expected then do
-    say 'expected "'expected'" but got "'got'"'
+    say 'line' sigl': expected "'expected'" but got "'got'"'
     exit 1
   end
   return

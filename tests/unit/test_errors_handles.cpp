@@ -1,0 +1,112 @@
+// Error variables, live-handle records and the version variables, in a running program.
+#include "errors.h"
+#include "handles.h"
+#include "rexx_fixture.h"
+#include "state.h"
+#include "versioninfo.h"
+
+#include <cstring>
+#include <string>
+
+using lariat_test::RunRexx;
+
+namespace {
+
+void UseDefaultPrefix(GlobalData *gd) { std::strcpy(PackageData(gd)->error_prefix, "CURLERROR."); }
+
+TEST(ErrorVariables, BothMessageFormsAndTheirLimits) {
+  std::string seen = RunRexx("call probe; return curlerror.interrm '|' curlerror.intcode '|' e2.intcode", [](GlobalData *gd) {
+    UseDefaultPrefix(gd);
+    gd->run_flags = RUNFLAG_INTERNAL;
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    gd->run_flags = 0;
+    std::string long_prefix(LARIAT_ERROR_PREFIX_SIZE - 1, 'P');
+    std::strcpy(PackageData(gd)->error_prefix, long_prefix.c_str());
+    const std::string long_name(5000, 'n');
+    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", long_name.data(),
+                           long_name.size());
+    std::strcpy(PackageData(gd)->error_prefix, "E2.");
+    EXPECT_EQ(LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING), -8);
+  });
+  EXPECT_EQ(seen.rfind("Lariat-05: Invalid cURL handle [test_errors_handles.cpp:", 0), 0u) << seen;
+  EXPECT_NE(seen.find("] | -5 | -8"), std::string::npos) << seen;
+}
+
+TEST(ErrorVariables, NamedMessagesAreCutToTheBuffer) {
+  std::string seen = RunRexx("call probe; return length(curlerror.interrm) left(curlerror.interrm, 28)", [](GlobalData *gd) {
+    UseDefaultPrefix(gd);
+    const std::string long_name(5000, 'n');
+    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", long_name.data(),
+                           long_name.size());
+  });
+  EXPECT_EQ(seen, std::to_string(LARIAT_ERROR_MESSAGE_SIZE - 1) + " LARIAT-03: Invalid Option: n");
+}
+
+TEST(ErrorVariables, CurlPairUsesNamesThenLibcurlTexts) {
+  EXPECT_STREQ(CurlErrorName(0), "OK");
+  EXPECT_STREQ(CurlErrorName(47), "TOO_MANY_REDIRECTS ");
+  EXPECT_STREQ(CurlErrorName(49), "TELNET_OPTION_SYNTAX ");
+  EXPECT_STREQ(CurlErrorName(92), "HTTP2_STREAM");
+  EXPECT_STREQ(CurlErrorName(93), curl_easy_strerror(static_cast<CURLcode>(93)));
+  EXPECT_STREQ(CurlErrorName(-1), curl_easy_strerror(static_cast<CURLcode>(-1)));
+
+  std::string seen = RunRexx("call probe; return curlerror.interrm '|' curlerror.curlerrm '|' curlerror.curlcode", [](GlobalData *gd) {
+    UseDefaultPrefix(gd);
+    LARIAT_CURL_ERROR(gd, CURLE_UNKNOWN_OPTION);
+    EXPECT_EQ(PackageData(gd)->curl_error, 48);
+    EXPECT_EQ(PackageData(gd)->internal_error, -1);
+  });
+  EXPECT_EQ(seen, "LARIAT-01: Error from cURL | UNKNOWN_OPTION | 48");
+}
+
+TEST(LiveHandles, OwnedHandlesEndWithTheirOwner) {
+  RunRexx("call probe", [](GlobalData *gd) {
+    int mime = 0, part = 0, nested = 0, nested_part = 0, other = 0;
+    RememberHandle(gd, HandleKind::Mime, &mime);
+    RememberHandle(gd, HandleKind::MimePart, &part, &mime);
+    RememberHandle(gd, HandleKind::Mime, &nested);
+    RememberHandle(gd, HandleKind::MimePart, &nested_part, &nested);
+    RememberHandle(gd, HandleKind::Easy, &other);
+    ReparentHandle(gd, &nested, &part);  // a structure given to a part dies with it
+    EXPECT_FALSE(IsLiveHandle(gd, HandleKind::Easy, &mime));
+    ForgetHandle(gd, &mime);
+    for (const void *gone : {&mime, &part, &nested, &nested_part})
+      EXPECT_FALSE(IsLiveHandle(gd, HandleKind::Mime, gone) || IsLiveHandle(gd, HandleKind::MimePart, gone));
+    EXPECT_TRUE(IsLiveHandle(gd, HandleKind::Easy, &other));
+    ForgetHandle(gd, &other);
+  });
+}
+
+TEST(VersionVariables, PublishedFromTheRecordInOrder) {
+  static const char *const protocols[] = {"dict", "file", "http", nullptr};
+  static curl_version_info_data fake{};
+  fake.version = "7.75.0";
+  fake.version_num = 0x074b00;
+  fake.ssl_version = nullptr;
+  fake.features = CURL_VERSION_IPV6 | CURL_VERSION_NTLM_WB;
+  fake.protocols = protocols;
+  std::string seen = RunRexx(
+      "call probe; return !L.VERSION !L.VERSION_NUM '['!L.SSL_VERSION']' !L.SUPPORTS_SSL !L.SUPPORTS_IPV6 "
+      "!L.SUPPORTS_NTLM_WB !L.PROTOCOLS.0 !L.PROTOCOLS.1 '['!L.PROTOCOLS']'",
+      [](GlobalData *gd) {
+        const curl_version_info_data *saved = LariatVersionInfo();
+        LariatRememberVersionInfo(&fake);
+        RxSetConstantPrefix(gd, "!L.");
+        LariatSetVersionInfoConstants(gd);
+        LariatRememberVersionInfo(saved);
+      });
+  EXPECT_EQ(seen, "7.75.0 477952 [] 0 1 1 3 dict [dict file http ]");
+}
+
+TEST(VersionVariables, NothingWithoutARecord) {
+  std::string seen = RunRexx("call probe; return symbol('!N.VERSION')", [](GlobalData *gd) {
+    const curl_version_info_data *saved = LariatVersionInfo();
+    LariatRememberVersionInfo(nullptr);
+    RxSetConstantPrefix(gd, "!N.");
+    LariatSetVersionInfoConstants(gd);
+    LariatRememberVersionInfo(saved);
+  });
+  EXPECT_EQ(seen, "LIT");
+}
+
+}  // namespace
