@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace shunt {
@@ -57,16 +58,16 @@ constexpr std::size_t entry_index(std::string_view name)
     return index;
 }
 
-constexpr bool entry_names_are_distinct()
+constexpr bool entry_names_are_complete_and_distinct()
 {
     for (std::size_t index = 0; index < entry_names.size(); ++index) {
-        if (entry_index(entry_names[index]) != index) {
+        if (entry_names[index] == nullptr || entry_index(entry_names[index]) != index) {
             return false;
         }
     }
     return true;
 }
-static_assert(entry_names_are_distinct());
+static_assert(entry_names_are_complete_and_distinct());
 
 // Starts the bridge when no interpreter is selected yet (the start-up may end
 // the process) and returns the selected kind, or -1 when none could be loaded.
@@ -80,6 +81,13 @@ void* dispatch_entry(int kind, std::size_t index) noexcept;
 const char* module_name(int kind) noexcept;
 
 bool tracing() noexcept;
+
+// A pointer as trace lines show it (the whole address, in a long).
+template <typename T>
+unsigned long address(T* pointer) noexcept
+{
+    return reinterpret_cast<std::uintptr_t>(pointer);
+}
 
 // Writes exactly the formatted text to the trace; callers check tracing() first.
 [[gnu::format(printf, 1, 2)]] void trace(const char* format, ...) noexcept;
