@@ -1,10 +1,19 @@
-// The package's hooks: its initialiser, terminator and initialisation exit.
+// Package control: the hooks the framework and host call, and the functions that load,
+// drop, query and configure the package.
+#include "errors.h"
+#include "functions.h"
+#include "handles.h"
 #include "lariat.h"
 #include "state.h"
+#include "stems.h"
+#include "versioninfo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string>
 
 const PackageConstant LariatConstants[] = {
     {"DIRSEP", CONSTANT_TEXT, 0, "/", 0.0, 0},
@@ -46,4 +55,80 @@ LONG APIENTRY LariatInitHandler(LONG exit_number, LONG subfunction, PEXIT) noexc
   SetPackageConstants(gd, LariatConstants, 0);
   std::fill(std::begin(data->instem_slots), std::end(data->instem_slots), nullptr);
   return RXEXIT_HANDLED;
+}
+
+namespace {
+
+std::once_flag global_setup;
+constexpr unsigned kOldestSupportedCurl = 0x074b00;
+constexpr const char *kOldestSupportedCurlName = "7.75.0-DEV";
+
+// An argument as a terminated text ("" when omitted).
+std::string ArgumentText(const RXSTRING &arg) {
+  return arg.strptr ? std::string(arg.strptr, arg.strlength) : std::string();
+}
+
+bool IsGiven(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < argc && argv[index].strptr; }
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlLoadFuncs) {
+  GlobalData *gd = CreateGlobalData();
+  if (!gd) return 1;
+  int initialised = 0;
+  StartRxPackage(gd, LariatInitialiser, LARIAT_CONSTANT_PREFIX, &initialised);
+  try {
+    RxSetAPIDLLName(gd, argc == 1 && argv[0].strptr ? ArgumentText(argv[0]).c_str() : "curl4");
+  } catch (...) {
+    RxSetAPIDLLName(gd, "curl4");
+  }
+  if (RxCheckArgumentCount(gd, "CurlLoadFuncs", static_cast<int>(argc), 0, 1)) return 1;
+  if (!QueryRxFunction(gd, "CURLINIT") && initialised == 0) RegisterRxFunctions(gd, LariatFunctions, nullptr);
+  std::call_once(global_setup, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  const curl_version_info_data *info = curl_version_info(static_cast<CURLversion>(8));
+  LariatRememberVersionInfo(info);
+  if (info) {
+    if (info->version_num < kOldestSupportedCurl)
+      std::fprintf(stderr,
+                   "WARNING! Incompatible version of cURL found. The version of cURL found: %s is less than the "
+                   "supported version: %s.\n",
+                   info->version, kOldestSupportedCurlName);
+    LariatSetVersionInfoConstants(gd);
+  }
+  LariatInitHandler(0, 0, nullptr);
+  return RxReturnNumber(gd, result, 0);
+}
+
+LARIAT_FUNCTION(CurlDropFuncs) {
+  GlobalData *gd = BeginCurlFunction("CurlDropFuncs", argc, argv, 0, 1, ErrorClearing::Never);
+  if (!gd) return 1;
+  const bool unload = argc == 1 && argv[0].strptr && argv[0].strlength == 6 &&
+                      RxCompareNoCase(gd, argv[0].strptr, "UNLOAD", 6) == 0;
+  TermRxPackage(gd, LariatTerminator, LariatFunctions, LARIAT_PACKAGE_NAME, unload ? 1 : 0);
+  return RxReturnNumber(gd, result, 0);
+}
+
+LARIAT_FUNCTION(CurlQueryFunction) {
+  GlobalData *gd = BeginCurlFunction("CurlQueryFunction", argc, argv, 1, 2, ErrorClearing::Always);
+  if (!gd) return 1;
+  const bool registered_only =
+      !IsGiven(argc, argv, 1) || (argv[1].strlength > 0 && std::toupper(static_cast<unsigned char>(argv[1].strptr[0])) == 'R');
+  const RXSTRING &name = argv[0];
+  if (name.strptr && name.strlength > 0 && name.strptr[name.strlength - 1] == '.') {
+    StemElements stem(name.strptr);
+    unsigned count = 0;
+    for (const RexxFunctionEntry *row = LariatFunctions; row->mixed_case_name; ++row) {
+      if (registered_only && RexxQueryFunction(row->mixed_case_name) != 0) continue;
+      if (!stem.Set(gd, ++count, row->function_name, std::strlen(row->function_name))) return 1;
+    }
+    return RxReturnNumber(gd, result, stem.SetCount(gd, count) ? 0 : 1);
+  }
+  for (const RexxFunctionEntry *row = LariatFunctions; name.strptr && row->mixed_case_name; ++row) {
+    if (std::strlen(row->function_name) != name.strlength ||
+        RxCompareNoCase(gd, row->function_name, name.strptr, static_cast<int>(name.strlength)) != 0)
+      continue;
+    const bool known = RexxQueryFunction(row->mixed_case_name) == 0;
+    return RxReturnNumber(gd, result, !known && registered_only ? 1 : 0);
+  }
+  return RxReturnNumber(gd, result, 1);
 }

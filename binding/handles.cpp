@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "state.h"
+#include "values.h"
 
 #include <cstdlib>
 #include <new>
@@ -59,6 +60,25 @@ void ReparentHandle(GlobalData *gd, const void *handle, const void *owner) noexc
   if (auto found = live.find(handle); found != live.end()) found->second.owner = owner;
 }
 
+const void *HandleOwner(GlobalData *gd, const void *handle) noexcept {
+  const auto &live = PackageData(gd)->handles->live;
+  auto found = live.find(handle);
+  return found == live.end() ? nullptr : found->second.owner;
+}
+
+void ForgetOwnedHandles(GlobalData *gd, const void *owner, HandleKind kind) noexcept {
+  auto &live = PackageData(gd)->handles->live;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto &[handle, entry] : live) {
+      if (entry.owner != owner || entry.kind != kind) continue;
+      ForgetHandle(gd, handle);
+      found = true;
+      break;
+    }
+  }
+}
+
 std::optional<void *> HandleArgument(GlobalData *gd, const RXSTRING &arg, HandleKind kind) noexcept {
   void *handle = nullptr;
   if (RxStrToPointer(gd, &arg, &handle) == 0 && (!handle || IsLiveHandle(gd, kind, handle))) return handle;
@@ -80,26 +100,16 @@ GlobalData *BeginCurlFunction(PCSZ name, ULONG argc, PRXSTRING argv, int minimum
 
 namespace {
 
-// Forgets what the option slots hold without releasing it: a handle created before may
-// still use it.
-void AbandonSlots(CurlPackageData *data) noexcept {
+// Empties every option slot. A value that a live handle still uses stays alive for it.
+void EmptySlots(GlobalData *gd) noexcept {
+  CurlPackageData *data = PackageData(gd);
   for (size_t row = 0; row < LARIAT_OPTION_SLOTS; ++row) {
-    data->file_slots[row] = nullptr;
-    data->string_slots[row] = nullptr;
-    data->list_slots[row] = nullptr;
-    data->form_first_slots[row] = nullptr;
+    ReplaceSlot<FILE>(gd, data->file_slots[row], ValueKind::File, nullptr);
+    ReplaceSlot<char>(gd, data->string_slots[row], ValueKind::Text, nullptr);
+    ReplaceSlot<curl_slist>(gd, data->list_slots[row], ValueKind::List, nullptr);
+    ReplaceSlot<curl_httppost>(gd, data->form_first_slots[row], ValueKind::FormChain, nullptr);
     data->form_last_slots[row] = nullptr;
   }
-}
-
-void ReleaseSlots(CurlPackageData *data) noexcept {
-  for (size_t row = 0; row < LARIAT_OPTION_SLOTS; ++row) {
-    if (data->file_slots[row]) std::fclose(data->file_slots[row]);
-    std::free(data->string_slots[row]);
-    curl_slist_free_all(data->list_slots[row]);
-    curl_formfree(data->form_first_slots[row]);
-  }
-  AbandonSlots(data);
 }
 
 }  // namespace
@@ -108,7 +118,7 @@ LARIAT_FUNCTION(CurlInit) {
   GlobalData *gd = BeginCurlFunction("CurlInit", argc, argv, 0, 0, ErrorClearing::Always);
   if (!gd) return 1;
   RxTraceInternal(gd, "init_options", nullptr);
-  AbandonSlots(PackageData(gd));
+  EmptySlots(gd);
   CURL *handle = curl_easy_init();
   RxTraceInternal(gd, "CurlInit",
                   "After curl_easy_init: handle is %lld sizeof long long is %d sizeof void* is %d sizeof CURL * is %d",
@@ -131,8 +141,9 @@ LARIAT_FUNCTION(CurlCleanup) {
   if (*handle) {
     curl_easy_cleanup(static_cast<CURL *>(*handle));
     ForgetHandle(gd, *handle);
+    EndAllUses(gd, *handle);
   }
-  ReleaseSlots(PackageData(gd));
+  EmptySlots(gd);
   return RxReturnString(gd, result, "");
 }
 

@@ -18,6 +18,10 @@ void ForgetHandle(GlobalData *gd, const void *handle) noexcept;
 bool IsLiveHandle(GlobalData *gd, HandleKind kind, const void *handle) noexcept;
 // Makes owner the new owner of handle.
 void ReparentHandle(GlobalData *gd, const void *handle, const void *owner) noexcept;
+// The handle that owns handle, or null.
+const void *HandleOwner(GlobalData *gd, const void *handle) noexcept;
+// Forgets the handles of a kind that owner owns directly (and what they own).
+void ForgetOwnedHandles(GlobalData *gd, const void *owner, HandleKind kind) noexcept;
 
 // The registry behind the functions above, owned by the thread's package data.
 struct HandleRegistry;

@@ -10,7 +10,10 @@ int RxCreatePackageData(GlobalData *gd) noexcept {
   std::memset(record, 0, sizeof(CurlPackageData));
   auto *data = static_cast<CurlPackageData *>(record);
   data->handles = CreateHandleRegistry();
-  if (!data->handles) {
+  data->values = CreateValueRegistry();
+  if (!data->handles || !data->values) {
+    DestroyHandleRegistry(data->handles);
+    DestroyValueRegistry(data->values);
     gd->release(gd, record);
     return 1;
   }
@@ -19,7 +22,10 @@ int RxCreatePackageData(GlobalData *gd) noexcept {
 }
 
 void RxReleasePackageData(GlobalData *gd) noexcept {
-  if (auto *data = PackageData(gd)) DestroyHandleRegistry(data->handles);
+  if (auto *data = PackageData(gd)) {
+    DestroyHandleRegistry(data->handles);
+    DestroyValueRegistry(data->values);
+  }
   gd->release(gd, gd->package_data);
   gd->package_data = nullptr;
 }

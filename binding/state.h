@@ -2,13 +2,14 @@
 #pragma once
 
 #include "rxpack.h"
+#include "values.h"
 
 #include <curl/curl.h>
 
 #include <cstdio>
 
-struct InStemData;
 struct HandleRegistry;
+struct ValueRegistry;
 
 // One slot per row of the option table, its closing row included.
 inline constexpr size_t LARIAT_OPTION_SLOTS = 174;
@@ -25,11 +26,13 @@ struct CurlPackageData {
   int outstem_count;
   char *outstem_buffer;
   char *outstem_delimiter;
-  int outstem_length;
+  size_t outstem_length;
+  size_t outstem_capacity;
   int headerstem_row;
   int headerstem_count;
   int infile_size_limit;
   HandleRegistry *handles;
+  ValueRegistry *values;
   FILE *file_slots[LARIAT_OPTION_SLOTS];
   char *string_slots[LARIAT_OPTION_SLOTS];
   InStemData *instem_slots[LARIAT_OPTION_SLOTS];

@@ -7,7 +7,6 @@ import unittest
 
 from harness import INTERPRETER_VERSION, LARIAT, LariatTestCase
 
-FUNCTION_NAMES = ["CURLINIT", "CURLCLEANUP", "CURLRESET", "CURLESCAPE", "CURLUNESCAPE"]
 
 USAGE = ("\nVersion: lariat 2.1.1 12 May 2024\nUsing: " + INTERPRETER_VERSION +
          "\n\nUsage:   lariat [-h]\n         lariat [-idvf<trace file>] [Rexx program name]\n\n")
@@ -35,11 +34,13 @@ class Usage(LariatTestCase):
         self.assertEqual(out, "\nPress ENTER key to exit...")
 
     def test_deregister_reports_and_runs_nothing(self):
-        self.write("prog.rexx", "say 'ran'\n")
+        code, out, _ = self.run_program("call CurlQueryFunction 'f.', 'A'; do i = 1 to f.0; say f.i; end\n")
+        names = out.split()
+        self.assertEqual((code, names[0], names[-1]), (0, "CURLINIT", "CURLLOADFUNCS"))
         code, out, err = self.lariat("-u", "prog.rexx")
         self.assertEqual((code, out), (0, ""))
         # Nothing was registered in this process, so each name gets the interpreter's "not registered".
-        self.assertEqual(err, "".join("Deregistering...%s - 30\r\n" % name for name in FUNCTION_NAMES))
+        self.assertEqual(err, "".join("Deregistering...%s - 30\r\n" % name for name in names))
 
 
 class ProgramChoice(LariatTestCase):

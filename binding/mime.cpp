@@ -1,0 +1,197 @@
+// libcurl's MIME interface: structures, parts and their settings. Structure and part
+// numbers are checked as live handles; a part ends with its structure, and a structure
+// given to a part as its contents ends with that part.
+#include "errors.h"
+#include "functions.h"
+#include "handles.h"
+#include "state.h"
+#include "values.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+namespace {
+
+using TextSetter = CURLcode (*)(curl_mimepart *part, const char *text);
+
+int ReturnEmpty(GlobalData *gd, PRXSTRING result) noexcept { return RxReturnString(gd, result, ""); }
+
+void ReportIfFailed(GlobalData *gd, CURLcode code) noexcept {
+  if (code != CURLE_OK) LARIAT_CURL_ERROR(gd, code);
+}
+
+// The second argument as libcurl takes it: null when empty or omitted.
+const char *TextArgument(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength ? arg.strptr : nullptr; }
+
+// Setting a part's data, file contents or subparts replaces its earlier contents, which
+// libcurl releases together with any structure nested there.
+void ContentsReplaced(GlobalData *gd, const void *part) noexcept { ForgetOwnedHandles(gd, part, HandleKind::Mime); }
+
+// Converts the part argument of a setter; null (with error 5 raised) when it is no live part.
+curl_mimepart *PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  std::optional<void *> part = HandleArgument(gd, arg, HandleKind::MimePart);
+  if (part && !*part) {
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    return nullptr;
+  }
+  return part ? static_cast<curl_mimepart *>(*part) : nullptr;
+}
+
+int SetText(const char *name, TextSetter setter, bool replaces_contents, ULONG argc, PRXSTRING argv,
+            PRXSTRING result) noexcept {
+  GlobalData *gd = BeginCurlFunction(name, argc, argv, 2, 2);
+  if (!gd) return 1;
+  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
+    if (replaces_contents) ContentsReplaced(gd, part);
+    ReportIfFailed(gd, setter(part, TextArgument(argv[1])));
+  }
+  return ReturnEmpty(gd, result);
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlMimeInit) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeInit", argc, argv, 1, 1);
+  if (!gd) return 1;
+  std::optional<void *> easy = HandleArgument(gd, argv[0], HandleKind::Easy);
+  if (!easy) return ReturnEmpty(gd, result);
+  curl_mime *mime = curl_mime_init(static_cast<CURL *>(*easy));
+  // The program's reference; a transfer handle given the structure holds another.
+  if (mime && !KeepValue(gd, ValueKind::Mime, mime)) mime = nullptr;
+  if (mime && !RememberHandle(gd, HandleKind::Mime, mime)) {
+    DropValue(gd, mime);
+    mime = nullptr;
+  }
+  if (!mime && *easy) LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+  return RxReturnPointer(gd, result, mime);
+}
+
+LARIAT_FUNCTION(CurlMimeFree) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeFree", argc, argv, 1, 1);
+  if (!gd) return 1;
+  std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
+  // A structure nested in a part belongs to that part.
+  if (mime && *mime && HandleOwner(gd, *mime)) {
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    mime.reset();
+  }
+  if (mime && *mime) {
+    ForgetHandle(gd, *mime);
+    DropValue(gd, *mime);
+  }
+  return ReturnEmpty(gd, result);
+}
+
+LARIAT_FUNCTION(CurlMimeAddpart) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeAddpart", argc, argv, 1, 1);
+  if (!gd) return 1;
+  std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
+  if (!mime || !*mime) {
+    if (mime) LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    return ReturnEmpty(gd, result);
+  }
+  curl_mimepart *part = curl_mime_addpart(static_cast<curl_mime *>(*mime));
+  // A part that cannot be recorded stays with its structure, which releases it.
+  if (part && !RememberHandle(gd, HandleKind::MimePart, part, *mime)) {
+    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    part = nullptr;
+  }
+  return RxReturnPointer(gd, result, part);
+}
+
+LARIAT_FUNCTION(CurlMimeName) { return SetText("CurlMimeName", curl_mime_name, false, argc, argv, result); }
+
+LARIAT_FUNCTION(CurlMimeType) { return SetText("CurlMimeType", curl_mime_type, false, argc, argv, result); }
+
+LARIAT_FUNCTION(CurlMimeFilename) {
+  return SetText("CurlMimeFilename", curl_mime_filename, false, argc, argv, result);
+}
+
+LARIAT_FUNCTION(CurlMimeFiledata) {
+  return SetText("CurlMimeFiledata", curl_mime_filedata, true, argc, argv, result);
+}
+
+LARIAT_FUNCTION(CurlMimeData) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeData", argc, argv, 2, 2);
+  if (!gd) return 1;
+  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
+    ContentsReplaced(gd, part);
+    const char *data = TextArgument(argv[1]);
+    ReportIfFailed(gd, curl_mime_data(part, data, data ? argv[1].strlength : 0));
+  }
+  return ReturnEmpty(gd, result);
+}
+
+LARIAT_FUNCTION(CurlMimeEncoder) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeEncoder", argc, argv, 2, 2);
+  if (!gd) return 1;
+  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
+    if (const char *encoding = TextArgument(argv[1]))
+      ReportIfFailed(gd, curl_mime_encoder(part, encoding));
+    else
+      LARIAT_INT_ERROR(gd, INTERR_MIME_FIELD, INTERR_MIME_FIELD_STRING);
+  }
+  return ReturnEmpty(gd, result);
+}
+
+LARIAT_FUNCTION(CurlMimeHeaders) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeHeaders", argc, argv, 2, 2);
+  if (!gd) return 1;
+  curl_mimepart *part = PartArgument(gd, argv[0]);
+  if (!part) return ReturnEmpty(gd, result);
+  const RXSTRING &stem = argv[1];
+  const bool is_stem = stem.strptr && stem.strlength && stem.strptr[stem.strlength - 1] == '.';
+  int count = 0;
+  if (!is_stem || !GetRexxVariableNumber(gd, stem.strptr, &count, 0) || count < 0) {
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+    return ReturnEmpty(gd, result);
+  }
+  curl_slist *headers = nullptr;
+  for (int i = 1; i <= count; ++i) {
+    RXSTRING value{0, nullptr};
+    if (!GetRexxVariable(gd, stem.strptr, &value, i) || !value.strptr) {
+      curl_slist_free_all(headers);
+      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+      return ReturnEmpty(gd, result);
+    }
+    RxTraceInternal(gd, "CurlMimeHeaders(LARIATOPT_LIST)", "Variable: <%s%d> Value: <%s>", stem.strptr, i,
+                    value.strptr);
+    curl_slist *appended = curl_slist_append(headers, value.strptr);
+    gd->release(gd, value.strptr);
+    if (!appended) {
+      curl_slist_free_all(headers);
+      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+      return ReturnEmpty(gd, result);
+    }
+    headers = appended;
+  }
+  CURLcode code = curl_mime_headers(part, headers, 1);
+  if (code != CURLE_OK) curl_slist_free_all(headers);
+  ReportIfFailed(gd, code);
+  return ReturnEmpty(gd, result);
+}
+
+LARIAT_FUNCTION(CurlMimeSubparts) {
+  GlobalData *gd = BeginCurlFunction("CurlMimeSubparts", argc, argv, 2, 2);
+  if (!gd) return 1;
+  curl_mimepart *part = PartArgument(gd, argv[0]);
+  if (!part) return ReturnEmpty(gd, result);
+  std::optional<void *> mime = HandleArgument(gd, argv[1], HandleKind::Mime);
+  // A structure already nested in a part cannot be given to another.
+  if (mime && *mime && HandleOwner(gd, *mime)) {
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    mime.reset();
+  }
+  if (!mime) return ReturnEmpty(gd, result);
+  CURLcode code = curl_mime_subparts(part, static_cast<curl_mime *>(*mime));
+  if (code == CURLE_OK) {
+    ContentsReplaced(gd, part);
+    if (*mime) {
+      ReparentHandle(gd, *mime, part);
+      DisownValue(gd, *mime);
+    }
+  }
+  ReportIfFailed(gd, code);
+  return ReturnEmpty(gd, result);
+}

@@ -1,0 +1,133 @@
+// CurlVariable: reading and changing the package's settings, and listing its tables.
+#include "errors.h"
+#include "functions.h"
+#include "handles.h"
+#include "info_table.h"
+#include "lariat.h"
+#include "listing.h"
+#include "options.h"
+#include "state.h"
+#include "versioninfo.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+enum class PackageVariable { Debug, DebugFile, Error, Version, ConstantPrefix, ListSetopt, ListGetinfo };
+
+struct PackageVariableEntry {
+  std::string_view name;
+  PackageVariable variable;
+};
+
+constexpr PackageVariableEntry kPackageVariables[] = {
+    {"DEBUG", PackageVariable::Debug},
+    {"DEBUGFILE", PackageVariable::DebugFile},
+    {"ERROR", PackageVariable::Error},
+    {"VERSION", PackageVariable::Version},
+    {"CONSTANTPREFIX", PackageVariable::ConstantPrefix},
+    {"LISTSETOPT", PackageVariable::ListSetopt},
+    {"LISTGETINFO", PackageVariable::ListGetinfo},
+};
+
+const PackageVariableEntry *FindPackageVariable(GlobalData *gd, const RXSTRING &name) noexcept {
+  for (const PackageVariableEntry &entry : kPackageVariables)
+    if (name.strptr && entry.name.size() == name.strlength &&
+        RxCompareNoCase(gd, entry.name.data(), name.strptr, static_cast<int>(name.strlength)) == 0)
+      return &entry;
+  return nullptr;
+}
+
+int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept
+    __attribute__((format(printf, 3, 4)));
+
+int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return RxReturnString(gd, result, text);
+}
+
+int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING result) noexcept {
+  switch (variable) {
+    case PackageVariable::Debug:
+      return ReturnFormatted(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
+    case PackageVariable::DebugFile:
+      return RxReturnString(gd, result, RxGetTraceFile(gd));
+    case PackageVariable::Error:
+      return RxReturnString(gd, result, PackageData(gd)->error_prefix);
+    case PackageVariable::Version:
+      return ReturnFormatted(gd, result, "%s %s %s %s", LARIAT_PACKAGE_NAME, LARIAT_PACKAGE_VERSION,
+                             LARIAT_PACKAGE_DATE, curl_version());
+    case PackageVariable::ConstantPrefix:
+      return RxReturnString(gd, result, RxGetConstantPrefix(gd));
+    case PackageVariable::ListSetopt:
+      return listing::AsText(gd, result, kOptionTable);
+    case PackageVariable::ListGetinfo:
+      return listing::AsText(gd, result, kInfoTable);
+  }
+  return RxReturnString(gd, result, "");
+}
+
+int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING &value, PRXSTRING result) {
+  const std::string text = value.strptr ? std::string(value.strptr, value.strlength) : std::string();
+  switch (variable) {
+    case PackageVariable::Debug: {
+      uint32_t flags = 0;
+      if (RxStrToULong(gd, &value, &flags) != 0)
+        return RxReturnString(gd, result, "ERROR: Invalid DEBUG value. Cannot set variable; DEBUG");
+      RxSetRunFlags(gd, flags);
+      return RxReturnNumber(gd, result, 0);
+    }
+    case PackageVariable::DebugFile:
+      return RxReturnNumber(gd, result, RxSetTraceFile(gd, text.c_str()));
+    case PackageVariable::Error: {
+      CurlPackageData *data = PackageData(gd);
+      // A prefix the record cannot hold is refused rather than cut to other variables' names.
+      if (text.size() >= sizeof data->error_prefix)
+        RxWriteLine(gd, stderr, "ERROR: Error prefix is too long. It must be <= %d",
+                    static_cast<int>(sizeof data->error_prefix - 1));
+      else
+        std::memcpy(data->error_prefix, text.c_str(), text.size() + 1);
+      return RxReturnString(gd, result, "");
+    }
+    case PackageVariable::Version:
+      return RxReturnString(gd, result, "ERROR: Cannot set variable; VERSION");
+    case PackageVariable::ConstantPrefix: {
+      const int rc = RxSetConstantPrefix(gd, text.c_str());
+      SetPackageConstants(gd, LariatConstants, 1);
+      if (LariatVersionInfo()) LariatSetVersionInfoConstants(gd);
+      return RxReturnNumber(gd, result, rc);
+    }
+    case PackageVariable::ListSetopt:
+      return listing::IntoStem(gd, result, kOptionTable, value);
+    case PackageVariable::ListGetinfo:
+      return listing::IntoStem(gd, result, kInfoTable, value);
+  }
+  return RxReturnString(gd, result, "");
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlVariable) {
+  GlobalData *gd = BeginCurlFunction("CurlVariable", argc, argv, 1, 2);
+  if (!gd) return 1;
+  const PackageVariableEntry *entry = FindPackageVariable(gd, argv[0]);
+  if (!entry) {
+    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_VARIABLE, INTERR_INVALID_VARIABLE_STRING, " ", argv[0].strptr,
+                           argv[0].strptr ? argv[0].strlength : 0);
+    return RxReturnString(gd, result, "");
+  }
+  if (argc == 1) return ReadPackageVariable(gd, entry->variable, result);
+  try {
+    return SetPackageVariable(gd, entry->variable, argv[1], result);
+  } catch (const std::bad_alloc &) {
+    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    return RxReturnString(gd, result, "");
+  }
+}
