@@ -1,5 +1,6 @@
 """Running lariat on small REXX programs, for the end-to-end tests."""
 
+import json
 import os
 import subprocess
 import tempfile
@@ -11,9 +12,58 @@ INTERPRETER_VERSION = "REXX-Regina_3.6(MT) 5.00 31 Dec 2011"
 TIMEOUT = 60
 
 
+# The loopback servers' description, servers.json, when the test runs with the fixture.
+SERVERS_FILE = os.environ.get("LARIAT_SERVERS")
+
+
+def servers():
+    """The loopback servers (the parsed servers.json); skips the test when there are none."""
+    if not SERVERS_FILE:
+        raise unittest.SkipTest("no loopback servers: LARIAT_SERVERS is not set (run through ctest)")
+    with open(SERVERS_FILE) as f:
+        return json.load(f)
+
+
+def server_environment(info):
+    """The variables that give a REXX program the servers, e.g. value('LARIAT_HTTP',,'ENVIRONMENT')."""
+    env = {
+        "LARIAT_HTTP": info["http"]["url"],
+        "LARIAT_HTTPS": info["https"]["url"],
+        "LARIAT_FTP": info["ftp"]["url"],
+        "LARIAT_SMTP": info["smtp"]["url"],
+        "LARIAT_CAFILE": info["cafile"],
+        "LARIAT_FTP_ROOT": info["ftp"]["root"],
+        "LARIAT_MAILDIR": info["smtp"]["maildir"],
+        "LARIAT_USER": info["user"],
+        "LARIAT_PASSWORD": info["password"],
+    }
+    for name, raw in info["raw"].items():
+        env["LARIAT_RAW_" + name.upper()] = raw["url"]
+    return env
+
+
+def stored_mail(info, marker):
+    """The messages the SMTP server stored whose data contain marker, oldest first, each as
+    (envelope sender, [recipients], data bytes)."""
+    found = []
+    maildir = info["smtp"]["maildir"]
+    for name in sorted(n for n in os.listdir(maildir) if n.endswith(".eml")):
+        with open(os.path.join(maildir, name), "rb") as f:
+            head, data = f.read().split(b"\n\n", 1)
+        if marker.encode() not in data:
+            continue
+        lines = head.decode().split("\n")
+        sender = lines[0][len("MAIL FROM:<"):-1]
+        found.append((sender, [r[len("RCPT TO:<"):-1] for r in lines[1:]], data))
+    return found
+
+
 def clean_environment(extra=None):
-    """The caller's environment without the package's own settings, plus extra."""
+    """The caller's environment without the package's own settings, plus the loopback
+    servers' variables when the servers run, plus extra."""
     env = {k: v for k, v in os.environ.items() if not k.startswith("LARIAT_DEBUG")}
+    if SERVERS_FILE and os.path.exists(SERVERS_FILE):
+        env.update(server_environment(servers()))
     env.update(extra or {})
     return env
 
