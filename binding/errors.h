@@ -62,3 +62,8 @@ void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noe
 extern const char *const CurlErrorNames[];
 // The name of a result code, or libcurl's own text for a code past the table.
 const char *CurlErrorName(int code) noexcept;
+
+// Texts of internal error 10, raised by the stem form of CurlSetopt.
+inline constexpr const char *INTERR_STEM_VARIABLE_STRING = "rexx variable not found";
+inline constexpr const char *INTERR_STEM_COUNTS_STRING = "key/value options must be same number";
+inline constexpr const char *INTERR_STEM_EXTRA_COUNTS_STRING = "key/value/extras options must be same number";

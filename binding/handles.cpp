@@ -152,6 +152,10 @@ LARIAT_FUNCTION(CurlReset) {
   if (!gd) return 1;
   std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
   // libcurl does not accept a null handle here.
-  if (handle && *handle) curl_easy_reset(static_cast<CURL *>(*handle));
+  if (handle && *handle) {
+    curl_easy_reset(static_cast<CURL *>(*handle));
+    // Its options are libcurl's defaults now, so it uses none of the binding's values.
+    EndAllUses(gd, *handle);
+  }
   return RxReturnString(gd, result, "");
 }

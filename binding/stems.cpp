@@ -3,6 +3,7 @@
 #include <charconv>
 
 StemElements::StemElements(const char *stem) noexcept {
+  if (!stem) return;
   try {
     name_.assign(stem);
     stem_length_ = name_.size();

@@ -1,0 +1,255 @@
+// The option tables against the installed libcurl, name lookup, and SetOneOption's
+// results and the life of the values it hands to libcurl.
+#include "fixture.h"
+#include "options.h"
+#include "state.h"
+#include "values.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using lariat_test::Arg;
+
+namespace {
+
+// The libcurl types each kind may hand over. A kind that stands for a file or stem hands
+// libcurl a callback's data pointer or an object, as libcurl describes the option.
+std::vector<curl_easytype> ExpectedTypes(const OptionEntry &row) {
+  switch (row.passes) {
+    case LibcurlValue::EnableFlag:
+      return {CURLOT_LONG};
+    case LibcurlValue::MimeHandle:
+    case LibcurlValue::KeptPointer:
+      return {CURLOT_OBJECT};
+    case LibcurlValue::ByKind:
+      break;
+  }
+  switch (row.kind) {
+    case LARIATOPT_STRING:
+    case LARIATOPT_INFILENAME:
+    case LARIATOPT_TLSAUTH:
+      return {CURLOT_STRING};
+    case LARIATOPT_LARGE:
+      return {CURLOT_OFF_T};
+    case LARIATOPT_LIST:
+      return {CURLOT_SLIST};
+    case LARIATOPT_OUTFILE:
+    case LARIATOPT_INFILE:
+    case LARIATOPT_OUTSTEM:
+    case LARIATOPT_HEADERSTEM:
+    case LARIATOPT_INSTEM:
+      return {CURLOT_CBPTR};
+    case LARIATOPT_POST_DATA:
+    case LARIATOPT_POST_FIELDS:
+    case LARIATOPT_HTTPPOST_FORM:
+    case LARIATOPT_ERRFILE:
+      return {CURLOT_OBJECT};
+    default:
+      return {CURLOT_LONG, CURLOT_VALUES};
+  }
+}
+
+class OptionTable : public lariat_test::RecordTest {};
+
+const OptionEntry *RowNamed(std::string_view name) {
+  for (const OptionEntry &row : kOptionTable)
+    if (!row.name.empty() && row.name == name) return &row;
+  return nullptr;
+}
+
+TEST_F(OptionTable, EveryRowIsAnOptionOfTheInstalledLibcurlWithAFittingType) {
+  for (const OptionEntry &row : kOptionTable) {
+    if (row.name.empty()) break;
+    SCOPED_TRACE(std::string(row.name));
+    const CURLoption option = row.kind == LARIATOPT_LARGE ? LargeOption(row.option) : row.option;
+    const curl_easyoption *known = curl_easy_option_by_id(option);
+    ASSERT_NE(known, nullptr) << "libcurl does not know option " << option;
+    const std::vector<curl_easytype> expected = ExpectedTypes(row);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), known->type), expected.end())
+        << known->name << " has libcurl type " << known->type;
+  }
+}
+
+TEST_F(OptionTable, DeprecatedRowsWorkExactlyLikeTheirReplacements) {
+  int deprecated = 0;
+  for (const OptionEntry &row : kOptionTable) {
+    if (row.name.empty() || row.replacement.empty()) continue;
+    SCOPED_TRACE(std::string(row.name));
+    ++deprecated;
+    const OptionEntry *replacement = RowNamed(row.replacement);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_TRUE(replacement->replacement.empty()) << "a replacement is itself current";
+    EXPECT_EQ(replacement->option, row.option);
+    EXPECT_EQ(replacement->kind, row.kind);
+    EXPECT_EQ(replacement->secrecy, row.secrecy);
+  }
+  EXPECT_EQ(deprecated, 8);
+}
+
+class Lookup : public lariat_test::RecordTest {};
+
+TEST_F(OptionTable, EveryNamedValueBelongsToAnOptionAndItsReplacementMeansTheSame) {
+  for (const OptionValueEntry &value : kOptionValueTable) {
+    if (value.name.empty()) break;
+    SCOPED_TRACE(std::string(value.name));
+    EXPECT_TRUE(std::any_of(std::begin(kOptionTable), std::end(kOptionTable),
+                            [&](const OptionEntry &row) { return !row.name.empty() && row.kind == value.kind; }));
+    if (value.replacement.empty()) continue;
+    const OptionValueEntry *replacement = FindOptionValue(gd, value.kind, value.replacement);
+    ASSERT_NE(replacement, nullptr);
+    EXPECT_EQ(replacement->name, value.replacement);
+    EXPECT_EQ(replacement->value, value.value);
+  }
+}
+
+TEST_F(Lookup, OptionNamesInFullOrAbbreviated) {
+  const struct {
+    std::string_view given;
+    std::string_view found;  // empty: no row
+  } cases[] = {
+      {"url", "URL"},
+      {"USER", "USERAGENT"},
+      {"userpwd", "USERPWD"},
+      {"PO", "POST301"},
+      {"", "ACCEPTENCODING"},
+      {"COOKIE", "COOKIE"},
+      {"HTTPPOSTF", "HTTPPOSTFIELDS"},
+      {"URLX", ""},
+      {"XOAUTH2BEARERS", ""},
+      {std::string_view("URL\0X", 5), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.given));
+    const OptionEntry *row = FindOption(gd, c.given);
+    EXPECT_EQ(row ? row->name : std::string_view(), c.found);
+  }
+}
+
+TEST_F(Lookup, NamedValuesWithinTheirKind) {
+  const struct {
+    OptionKind kind;
+    std::string_view given;
+    std::string_view found;  // empty: no row
+    int32_t value;
+  } cases[] = {
+      {LARIATOPT_FTP_CREATE_DIR, "CREATE_DIR", "CREATE_DIR", CURLFTP_CREATE_DIR},
+      {LARIATOPT_FTP_CREATE_DIR, "create_dir", "CREATE_DIR", CURLFTP_CREATE_DIR},
+      {LARIATOPT_FTP_CREATE_DIR, "CREATE_DI", "CREATE_DIR_NONE", CURLFTP_CREATE_DIR_NONE},
+      {LARIATOPT_FTP_CREATE_DIR, "CREATE_DIR_R", "CREATE_DIR_RETRY", CURLFTP_CREATE_DIR_RETRY},
+      {LARIATOPT_AUTH, "DIG", "DIGEST", CURLAUTH_DIGEST},
+      {LARIATOPT_AUTH, "", "BASIC", CURLAUTH_BASIC},
+      {LARIATOPT_AUTH, "ANY", "ANY", -17},
+      {LARIATOPT_SSHAUTH, "ANY", "ANY", -1},
+      {LARIATOPT_PROTOCOLS, "HTTP", "HTTP", CURLPROTO_HTTP},
+      {LARIATOPT_PROXYTYPE, "HTTP", "HTTP", CURLPROXY_HTTP},
+      {LARIATOPT_RTSPREQUEST, "OPTIONS", "OPTIONS ", CURL_RTSPREQ_OPTIONS},
+      {LARIATOPT_RTSPREQUEST, "OPTIONS ", "OPTIONS ", CURL_RTSPREQ_OPTIONS},
+      {LARIATOPT_RTSPREQUEST, "OPTIONS  ", "", 0},
+      {LARIATOPT_TLSAUTH, "srp", "SRP", CURL_TLSAUTH_SRP},
+      {LARIATOPT_AUTH, "BOGUS", "", 0},
+      {LARIATOPT_AUTH, "TRY", "", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " of kind " + std::to_string(c.kind));
+    const OptionValueEntry *row = FindOptionValue(gd, c.kind, c.given);
+    EXPECT_EQ(row ? row->name : std::string_view(), c.found);
+    if (row) {
+      EXPECT_EQ(row->value, c.value);
+    }
+  }
+}
+
+// A transfer handle and the record's error state, fresh for each test.
+class SetOne : public lariat_test::RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    handle = curl_easy_init();
+    ASSERT_NE(handle, nullptr);
+  }
+  void TearDown() override {
+    curl_easy_cleanup(handle);
+    EndAllUses(gd, handle);
+    for (char *&slot : PackageData(gd)->string_slots) ReplaceSlot<char>(gd, slot, ValueKind::Text, nullptr);
+    PackageData(gd)->internal_error = 0;
+    PackageData(gd)->curl_error = 0;
+    RecordTest::TearDown();
+  }
+
+  int Set(std::string_view option, std::initializer_list<std::string_view> values) {
+    std::vector<RXSTRING> argv = {Arg(""), Arg(option)};
+    for (std::string_view value : values) argv.push_back(Arg(value));
+    return SetOneOption(gd, handle, argv[1], argv[2], argv.size() > 3 ? &argv[3] : nullptr,
+                        static_cast<ULONG>(argv.size()), argv.data());
+  }
+
+  CURL *handle = nullptr;
+};
+
+TEST_F(SetOne, ResultsAndErrorState) {
+  const struct {
+    std::string_view option;
+    std::initializer_list<std::string_view> values;
+    int result;
+    int internal_error;
+    int curl_error;
+  } cases[] = {
+      {"URLX", {"x"}, 1, -3, 0},
+      {"TIMEOUT", {"30"}, 0, 0, 0},
+      {"TIMEOUT", {"12abc"}, 0, -2, 0},
+      {"TIMEOUT", {"-5"}, CURLE_BAD_FUNCTION_ARGUMENT, -1, CURLE_BAD_FUNCTION_ARGUMENT},
+      {"VERBOSE", {""}, 0, 0, 0},
+      {"VERBOSE", {"maybe"}, 0, -7, 0},
+      {"MAXFILESIZE", {"5000000000"}, 0, 0, 0},
+      {"MAXFILESIZE", {"5e9"}, 0, -2, 0},
+      {"HTTPAUTH", {"BASIC", "DIGEST"}, 0, 0, 0},
+      {"HTTPAUTH", {"BASIC", "BOGUS"}, 0, -3, 0},
+      {"PROXYTYPE", {""}, 0, 0, 0},
+      {"GSSAPIDELEGATION", {"POLICY_FLAG", "FLAG"}, 0, 0, 0},
+      {"TLSAUTHTYPE", {"SRP"}, 0, 0, 0},
+      {"TLSAUTHTYPE", {"NONE"}, 0, 0, 0},
+      {"MIMEPOST", {""}, 0, 0, 0},
+      {"MIMEPOST", {"12345"}, 0, -5, 0},
+      {"SSLENGINEDEFAULT", {"x"}, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + std::string(*c.values.begin()));
+    PackageData(gd)->internal_error = 0;
+    PackageData(gd)->curl_error = 0;
+    EXPECT_EQ(Set(c.option, c.values), c.result);
+    EXPECT_EQ(PackageData(gd)->internal_error, c.internal_error);
+    EXPECT_EQ(PackageData(gd)->curl_error, c.curl_error);
+  }
+}
+
+TEST_F(SetOne, StringsAreCopiedIntoTheirRowsSlot) {
+  std::string value("agent\0hidden", 12);
+  EXPECT_EQ(Set("USERAGENT", {value}), 0);
+  value[0] = 'X';
+  const char *kept = PackageData(gd)->string_slots[OptionRow("USERAGENT")];
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::string(kept, 12), std::string("agent\0hidden", 12));
+  EXPECT_EQ(Set("USERAGENT", {""}), 0);
+  EXPECT_STREQ(PackageData(gd)->string_slots[OptionRow("USERAGENT")], "");
+}
+
+// libcurl keeps PRIVATE's pointer rather than a copy: the text must outlive its slot.
+TEST_F(SetOne, PrivateTextLivesWhileTheHandleUsesIt) {
+  CURL *other = curl_easy_init();
+  ASSERT_EQ(Set("PRIVATE", {"first"}), 0);
+  std::vector<RXSTRING> argv = {Arg(""), Arg("PRIVATE"), Arg("second")};
+  ASSERT_EQ(SetOneOption(gd, other, argv[1], argv[2], nullptr, 3, argv.data()), 0);
+  char *seen = nullptr;
+  ASSERT_EQ(curl_easy_getinfo(handle, CURLINFO_PRIVATE, &seen), CURLE_OK);
+  EXPECT_STREQ(seen, "first");
+  curl_easy_cleanup(other);
+  EndAllUses(gd, other);
+}
+
+}  // namespace

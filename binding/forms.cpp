@@ -1,0 +1,193 @@
+// CurlFormAdd and CurlFormFree: the thread's one legacy multipart form, kept in the
+// form slots of the HTTPPOSTFORM option, whichever handle is named.
+#include "forms.h"
+
+#include "errors.h"
+#include "functions.h"
+#include "handles.h"
+#include "options.h"
+#include "state.h"
+#include "values.h"
+
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char *kFormAddResultNames[] = {
+    "OK", "MEMORY", "OPTION_TWICE", "NULL", "UNKNOWN_OPTION", "INCOMPLETE", "ILLEGAL_ARRAY", "DISABLED",
+};
+static_assert(std::size(kFormAddResultNames) == CURL_FORMADD_DISABLED + 1);
+
+enum class FormKind { CopyContents, File };
+
+struct FormKindEntry {
+  std::string_view name;
+  FormKind kind;
+};
+
+constexpr FormKindEntry kFormKinds[] = {
+    {"COPYCONTENTS", FormKind::CopyContents},
+    {"FILE", FormKind::File},
+};
+
+const FormKindEntry *FindFormKind(GlobalData *gd, const RXSTRING &given) noexcept {
+  for (const FormKindEntry &entry : kFormKinds)
+    if (given.strlength <= entry.name.size() &&
+        RxCompareNoCase(gd, entry.name.data(), given.strptr ? given.strptr : "", static_cast<int>(given.strlength)) == 0)
+      return &entry;
+  return nullptr;
+}
+
+constexpr int kFormRow = OptionRow("HTTPPOSTFORM");
+
+bool IsStemArgument(const RXSTRING &arg) noexcept {
+  return arg.strptr && arg.strlength > 1 && arg.strptr[arg.strlength - 1] == '.';
+}
+
+// The work array of a FILE part: for each file its content type (when given) and the
+// file, then the closing entry. Values fetched from stems are kept until the call ends.
+class FileEntries {
+ public:
+  explicit FileEntries(GlobalData *gd) : gd_(gd) {}
+  FileEntries(const FileEntries &) = delete;
+  FileEntries &operator=(const FileEntries &) = delete;
+  ~FileEntries() {
+    for (char *value : fetched_) gd_->release(gd_, value);
+  }
+
+  void Add(int position, CURLformoption option, const char *value) {
+    const char *label = option == CURLFORM_CONTENTTYPE ? "Contenttype" : "Filename";
+    RxTraceInternal(gd_, "CurlFormAdd", "Setting %s %d Option %d Value: [%s](%d)", label, position,
+                    static_cast<int>(entries_.size()), value, static_cast<int>(option));
+    entries_.push_back({option, value});
+  }
+  void Keep(char *fetched) { fetched_.push_back(fetched); }
+  curl_forms *Closed() {
+    entries_.push_back({CURLFORM_END, nullptr});
+    return entries_.data();
+  }
+
+ private:
+  GlobalData *gd_;
+  std::vector<curl_forms> entries_;
+  std::vector<char *> fetched_;
+};
+
+bool GivenText(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength > 0; }
+
+// Fills the work array from the type and file stems; false (error 8 raised) when the
+// stems cannot be read.
+bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &files, FileEntries &entries) {
+  int count = 0;
+  if (!GetRexxVariableNumber(gd, types.strptr, &count, 0)) return false;
+  for (int i = 1; i <= count; ++i) {
+    RXSTRING type{0, nullptr}, file{0, nullptr};
+    if (!GetRexxVariable(gd, types.strptr, &type, i) || !type.strptr) return false;
+    entries.Keep(type.strptr);
+    if (type.strlength) entries.Add(i - 1, CURLFORM_CONTENTTYPE, type.strptr);
+    if (!GetRexxVariable(gd, files.strptr, &file, i) || !file.strptr) return false;
+    entries.Keep(file.strptr);
+    entries.Add(i - 1, CURLFORM_FILE, file.strptr);
+  }
+  return true;
+}
+
+void EntriesFromArguments(ULONG argc, PRXSTRING argv, FileEntries &entries) {
+  for (ULONG i = 3; i + 1 < argc; i += 2) {
+    if (GivenText(argv[i])) entries.Add(static_cast<int>(i), CURLFORM_CONTENTTYPE, argv[i].strptr);
+    entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1].strptr ? argv[i + 1].strptr : "");
+  }
+}
+
+// Adds one part to the thread's form, keeping a new chain in the form slot.
+CURLFORMcode AddToForm(GlobalData *gd, const auto &...options) noexcept {
+  CurlPackageData *data = PackageData(gd);
+  curl_httppost *&first = data->form_first_slots[kFormRow];
+  curl_httppost *&last = data->form_last_slots[kFormRow];
+  curl_httppost *was_first = first;
+  CURLFORMcode code = curl_formadd(&first, &last, options..., CURLFORM_END);
+  if (!was_first && first && !KeepValue(gd, ValueKind::FormChain, first)) {
+    first = last = nullptr;
+    return CURL_FORMADD_MEMORY;
+  }
+  return code;
+}
+
+CURLFORMcode AddFilePart(GlobalData *gd, ULONG argc, PRXSTRING argv, bool *stems_ok) {
+  FileEntries entries(gd);
+  if (argc == 5 && IsStemArgument(argv[3]) && IsStemArgument(argv[4]))
+    *stems_ok = EntriesFromStems(gd, argv[3], argv[4], entries);
+  else
+    EntriesFromArguments(argc, argv, entries);
+  if (!*stems_ok) return CURL_FORMADD_OK;
+  const char *name = argv[2].strptr ? argv[2].strptr : "";
+  const long name_length = static_cast<long>(argv[2].strlength);
+  curl_forms *array = entries.Closed();
+  RxTraceInternal(gd, "CurlFormAdd", "Executing curl_formadd. Name: [%s]%d", name, static_cast<int>(name_length));
+  return AddToForm(gd, CURLFORM_COPYNAME, name, CURLFORM_NAMELENGTH, name_length, CURLFORM_ARRAY, array);
+}
+
+}  // namespace
+
+const char *FormAddResultName(CURLFORMcode code) noexcept {
+  return code >= 0 && code < static_cast<int>(std::size(kFormAddResultNames)) ? kFormAddResultNames[code]
+                                                                                  : "UNKNOWN";
+}
+
+LARIAT_FUNCTION(CurlFormAdd) {
+  GlobalData *gd = BeginCurlFunction("CurlFormAdd", argc, argv, 5, 0);
+  if (!gd) return 1;
+  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnString(gd, result, "");
+  const FormKindEntry *kind = FindFormKind(gd, argv[1]);
+  if (!kind) {
+    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", argv[1].strptr,
+                           argv[1].strptr ? argv[1].strlength : 0);
+    return RxReturnString(gd, result, "");
+  }
+  CURLFORMcode code = CURL_FORMADD_OK;
+  if (kind->kind == FormKind::CopyContents) {
+    const RXSTRING &name = argv[2], &type = argv[3], &contents = argv[4];
+    if (!GivenText(name)) {
+      LARIAT_INT_ERROR(gd, INTERR_MIME_FIELD, INTERR_MIME_FIELD_STRING);
+      return RxReturnString(gd, result, "");
+    }
+    RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%s> ContentType: <%s> Value: <%s>", name.strptr,
+                    type.strptr ? type.strptr : "", contents.strptr ? contents.strptr : "");
+    code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
+                     CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr,
+                     CURLFORM_CONTENTSLENGTH, static_cast<long>(contents.strlength));
+  } else {
+    if (argc % 2 == 0) return 1;
+    bool stems_ok = true;
+    try {
+      code = AddFilePart(gd, argc, argv, &stems_ok);
+    } catch (const std::bad_alloc &) {
+      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+      return RxReturnString(gd, result, "");
+    }
+    if (!stems_ok) {
+      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+      return RxReturnString(gd, result, "");
+    }
+  }
+  if (code != CURL_FORMADD_OK) {
+    LARIAT_INT_ERROR(gd, INTERR_CURL_ERROR, INTERR_CURL_ERROR_STRING);
+    SetCURLError(gd, code, FormAddResultName(code));
+  }
+  return RxReturnString(gd, result, "");
+}
+
+LARIAT_FUNCTION(CurlFormFree) {
+  GlobalData *gd = BeginCurlFunction("CurlFormFree", argc, argv, 1, 1);
+  if (!gd) return 1;
+  if (HandleArgument(gd, argv[0], HandleKind::Easy)) {
+    CurlPackageData *data = PackageData(gd);
+    // A handle given the form keeps it until that handle lets go of it.
+    ReplaceSlot<curl_httppost>(gd, data->form_first_slots[kFormRow], ValueKind::FormChain, nullptr);
+    data->form_last_slots[kFormRow] = nullptr;
+  }
+  return RxReturnString(gd, result, "");
+}

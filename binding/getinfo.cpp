@@ -1,0 +1,137 @@
+// CurlGetinfo: libcurl's information about a handle's last transfer, by name.
+#include "errors.h"
+#include "functions.h"
+#include "handles.h"
+#include "info_table.h"
+#include "name_lookup.h"
+#include "options.h"
+#include "platform.h"
+#include "state.h"
+#include "stems.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int ReturnEmpty(GlobalData *gd, PRXSTRING result) noexcept { return RxReturnString(gd, result, ""); }
+
+int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
+  LARIAT_CURL_ERROR(gd, code);
+  return ReturnEmpty(gd, result);
+}
+
+// The stem argument of the list kinds; null (with the error raised) when it is missing
+// or is no stem name.
+const char *StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
+  if (argc != 3) {
+    LARIAT_INT_ERROR(gd, INTERR_TOO_FEW_ARGS, INTERR_TOO_FEW_ARGS_STRING);
+    return nullptr;
+  }
+  const RXSTRING &stem = argv[2];
+  if (!stem.strptr || stem.strlength == 0 || stem.strptr[stem.strlength - 1] != '.') {
+    LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+    return nullptr;
+  }
+  return stem.strptr;
+}
+
+int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *stem_name, PRXSTRING result) noexcept {
+  curl_slist *list = nullptr;
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &list); code != CURLE_OK) return ReportFailure(gd, result, code);
+  StemElements stem(stem_name);
+  long count = 0;
+  for (const curl_slist *item = list; item; item = item->next) stem.Set(gd, ++count, item->data, std::strlen(item->data));
+  curl_slist_free_all(list);
+  stem.SetCount(gd, count);
+  return RxReturnNumber(gd, result, count);
+}
+
+int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *stem_name,
+                       PRXSTRING result) noexcept {
+  curl_certinfo *certificates = nullptr;
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &certificates); code != CURLE_OK)
+    return ReportFailure(gd, result, code);
+  StemElements stem(stem_name);
+  long count = 0;
+  for (int i = 0; certificates && i < certificates->num_of_certs; ++i)
+    for (const curl_slist *field = certificates->certinfo[i]; field; field = field->next)
+      stem.Set(gd, ++count, field->data, std::strlen(field->data));
+  stem.SetCount(gd, count);
+  return RxReturnNumber(gd, result, count);
+}
+
+// The authentication methods whose bits are all in the mask, each followed by a blank.
+int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRING result) noexcept {
+  long mask = 0;
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &mask); code != CURLE_OK) return ReportFailure(gd, result, code);
+  auto taken = [mask](const OptionValueEntry &value) {
+    const unsigned long bits = static_cast<uint32_t>(value.value);
+    return value.kind == LARIATOPT_AUTH && value.replacement.empty() && (static_cast<unsigned long>(mask) & bits) == bits;
+  };
+  size_t length = 1;
+  for (const OptionValueEntry &value : kOptionValueTable)
+    if (!value.name.empty() && taken(value)) length += value.name.size() + 1;
+  auto *text = static_cast<char *>(platform::AllocInterpreterBlock(length));
+  if (!text) {
+    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    return ReturnEmpty(gd, result);
+  }
+  char *end = text;
+  for (const OptionValueEntry &value : kOptionValueTable) {
+    if (value.name.empty() || !taken(value)) continue;
+    end = std::copy(value.name.begin(), value.name.end(), end);
+    *end++ = ' ';
+  }
+  *end = '\0';
+  return RxReturnStringAndFree(gd, result, text, 1);
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlGetinfo) {
+  GlobalData *gd = BeginCurlFunction("CurlGetinfo", argc, argv, 2, 3);
+  if (!gd) return 1;
+  std::optional<void *> argument = HandleArgument(gd, argv[0], HandleKind::Easy);
+  if (!argument) return ReturnEmpty(gd, result);
+  CURL *handle = static_cast<CURL *>(*argument);
+  const std::string_view name = ArgumentText(argv[1]);
+  const InfoEntry *row = FindNamedRow(gd, kInfoTable, name, [](const InfoEntry &) { return true; });
+  if (!row) {
+    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", name.data(), name.size());
+    return ReturnEmpty(gd, result);
+  }
+  if (!row->replacement.empty())
+    std::fprintf(stderr, "WARNING: The info option \"%s\" is deprecated. Use info option \"%s\" instead.\n",
+                 row->name.data(), row->replacement.data());
+  switch (row->kind) {
+    case INFO_STRING: {
+      const char *text = nullptr;
+      if (CURLcode code = curl_easy_getinfo(handle, row->info, &text); code != CURLE_OK)
+        return ReportFailure(gd, result, code);
+      return RxReturnString(gd, result, text);
+    }
+    case INFO_LONG: {
+      long number = 0;
+      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
+        return ReportFailure(gd, result, code);
+      return RxReturnNumber(gd, result, number);
+    }
+    case INFO_DOUBLE: {
+      double number = 0;
+      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
+        return ReportFailure(gd, result, code);
+      return RxReturnDouble(gd, result, number);
+    }
+    case INFO_LIST:
+    case INFO_CERTINFO: {
+      const char *stem = StemArgument(gd, argc, argv);
+      if (!stem) return ReturnEmpty(gd, result);
+      return row->kind == INFO_LIST ? ReturnList(gd, handle, *row, stem, result)
+                                    : ReturnCertificates(gd, handle, *row, stem, result);
+    }
+    case INFO_AUTHMASK:
+      return ReturnAuthNames(gd, handle, *row, result);
+  }
+  return ReturnEmpty(gd, result);
+}

@@ -1,0 +1,28 @@
+// Finding a row of a name table by the name a REXX program gave, in full or abbreviated.
+#pragma once
+
+#include "rxpack.h"
+
+#include <string_view>
+
+// The given name, case-insensitively: a row whose whole name it is wins wherever that row
+// stands; otherwise the first row whose name begins with it. Only rows that fit are
+// considered, and a row without a name ends the table. Looking for the exact name first
+// keeps a row reachable when a longer name that begins with it stands before it.
+template <typename Row, size_t N, typename Fits>
+const Row *FindNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given, Fits fits) noexcept {
+  const Row *first_extending = nullptr;
+  for (const Row &row : rows) {
+    if (row.name.empty()) break;
+    if (given.size() > row.name.size() || !fits(row)) continue;
+    if (RxCompareNoCase(gd, row.name.data(), given.data(), static_cast<int>(given.size())) != 0) continue;
+    if (row.name.size() == given.size()) return &row;
+    if (!first_extending) first_extending = &row;
+  }
+  return first_extending;
+}
+
+// The counted text of an argument; an omitted argument is the empty name.
+inline std::string_view ArgumentText(const RXSTRING &arg) noexcept {
+  return arg.strptr ? std::string_view(arg.strptr, arg.strlength) : std::string_view();
+}

@@ -1,0 +1,119 @@
+// The options of CurlSetopt: the option table, the named values some options take, how
+// a row is found by name, and the step that sets one option.
+#pragma once
+
+#include "name_lookup.h"
+#include "rxpack.h"
+#include "state.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+// How CurlSetopt converts an option's value and which slot keeps what it makes.
+enum OptionKind : int {
+  LARIATOPT_STRING = 1,
+  LARIATOPT_LIST = 2,
+  LARIATOPT_LONG = 3,
+  LARIATOPT_OUTFILE = 4,
+  LARIATOPT_INFILE = 5,
+  LARIATOPT_BOOL = 6,
+  LARIATOPT_POST_DATA = 8,
+  LARIATOPT_POST_FIELDS = 9,
+  LARIATOPT_OUTSTEM = 10,
+  LARIATOPT_HEADERSTEM = 11,
+  LARIATOPT_PROXYTYPE = 12,
+  LARIATOPT_HTTPVERSION = 13,
+  LARIATOPT_NETRC = 14,
+  LARIATOPT_TIMECOND = 15,
+  LARIATOPT_IPRESOLVE = 16,
+  LARIATOPT_AUTH = 18,
+  LARIATOPT_LARGE = 19,
+  LARIATOPT_USESSL = 21,
+  LARIATOPT_FTPSSLAUTH = 22,
+  LARIATOPT_HTTPPOST_FORM = 23,
+  LARIATOPT_FTPSSLCCC = 24,
+  LARIATOPT_INFILENAME = 25,
+  LARIATOPT_SSHAUTH = 26,
+  LARIATOPT_FTP_CREATE_DIR = 27,
+  LARIATOPT_RTSPREQUEST = 28,
+  LARIATOPT_PROTOCOLS = 29,
+  LARIATOPT_GSSAPI_DELEGATION = 30,
+  LARIATOPT_SSLOPTIONS = 31,
+  LARIATOPT_POSTREDIR = 32,
+  LARIATOPT_TLSAUTH = 33,
+  LARIATOPT_INSTEM = 34,
+  LARIATOPT_ERRFILE = 35,
+};
+
+// Whether an option's value may appear in a trace line.
+enum class Secrecy : bool { Shown, Secret };
+
+// What libcurl reads for an option whose libcurl type differs from what its kind makes.
+enum class LibcurlValue : uint8_t {
+  ByKind,
+  EnableFlag,   // a long 1, whatever text the row keeps
+  MimeHandle,   // the curl_mime * that the value numbers
+  KeptPointer,  // the text itself, which libcurl keeps instead of copying
+};
+
+struct OptionEntry {
+  std::string_view name;  // empty in the closing row
+  CURLoption option;
+  OptionKind kind;
+  std::string_view replacement;  // empty unless the name is deprecated
+  Secrecy secrecy = Secrecy::Shown;
+  LibcurlValue passes = LibcurlValue::ByKind;
+};
+
+// Names are string literals, so a name's data() is also a terminated text.
+struct OptionValueEntry {
+  std::string_view name;  // empty in the closing row
+  int32_t value;
+  OptionKind kind;
+  std::string_view replacement;
+};
+
+struct LargeVariant {
+  CURLoption option;
+  CURLoption large;
+};
+
+#include "option_table.h"
+
+// A row's position, found by its name while compiling; a name that is no row does not compile.
+consteval size_t OptionRow(std::string_view name) {
+  for (size_t row = 0; row < std::size(kOptionTable); ++row)
+    if (kOptionTable[row].name == name) return row;
+  throw "no option row of that name";
+}
+
+static_assert(std::size(kOptionTable) == LARIAT_OPTION_SLOTS, "one option slot per row, closing row included");
+static_assert(kOptionTable[LARIAT_OPTION_SLOTS - 1].name.empty(), "the closing row has no name");
+static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("OUTSTEM") == 95 && OptionRow("XOAUTH2BEARER") == 172);
+static_assert(std::size(kOptionValueTable) == 102, "101 named values and the closing row");
+
+inline const OptionEntry *FindOption(GlobalData *gd, std::string_view name) noexcept {
+  return FindNamedRow(gd, kOptionTable, name, [](const OptionEntry &) { return true; });
+}
+
+inline const OptionValueEntry *FindOptionValue(GlobalData *gd, OptionKind kind, std::string_view name) noexcept {
+  return FindNamedRow(gd, kOptionValueTable, name, [kind](const OptionValueEntry &row) { return row.kind == kind; });
+}
+
+// The option a 64-bit value is set with.
+constexpr CURLoption LargeOption(CURLoption option) noexcept {
+  for (const LargeVariant &variant : kLargeVariants)
+    if (variant.option == option) return variant.large;
+  return option;
+}
+
+inline size_t RowOf(const OptionEntry &row) noexcept { return static_cast<size_t>(&row - kOptionTable); }
+
+// Sets the option named by option on handle. The call's own arguments count for the
+// kinds that take several values. Returns 0 when the option was set or a conversion
+// error was reported, 1 for an unknown name, or libcurl's result code.
+int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXSTRING &value, const RXSTRING *extra,
+                 ULONG argc, PRXSTRING argv) noexcept;
