@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds lariat and runs the whole test suite, in a normal build and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -12,5 +12,5 @@ cmake --build build -j "$JOBS"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLARIAT_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$JOBS"
-(cd build-sanitize && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$JOBS")
