@@ -3,6 +3,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "options.h"
+#include "redact.h"
 #include "setopt_kinds.h"
 #include "state.h"
 #include "values.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr const char *kSetopt = "CurlSetopt";
-
-// Stands for every hidden text, whatever its length, so that not even the length shows.
-constexpr std::string_view kMask = "********";
 
 void ReportInvalidOption(GlobalData *gd, const RXSTRING &name) noexcept {
   LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", name.strptr, RXSTRLEN(name));
@@ -145,24 +143,6 @@ int SetTlsAuthType(GlobalData *gd, CURL *handle, const OptionEntry &row, const R
   return SetoptResult(gd, curl_easy_setopt(handle, row.option, method));
 }
 
-// Any "scheme://user:password@" in text with the password masked; false when text holds none.
-bool MaskUrlPasswords(std::string_view text, std::string &shown) {
-  bool masked = false;
-  size_t copied = 0;
-  for (size_t scheme = text.find("://"); scheme != std::string_view::npos; scheme = text.find("://", scheme + 3)) {
-    const size_t authority = scheme + 3;
-    const std::string_view host = text.substr(authority, text.find_first_of("/?#", authority) - authority);
-    const size_t at = host.rfind('@');
-    const size_t colon = host.find(':');
-    if (at == std::string_view::npos || colon == std::string_view::npos || colon > at) continue;
-    shown.append(text.substr(copied, authority + colon + 1 - copied)).append(kMask);
-    copied = authority + at;
-    masked = true;
-  }
-  if (masked) shown.append(text.substr(copied));
-  return masked;
-}
-
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
@@ -178,8 +158,8 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
     for (ULONG i = 2; i < argc; ++i) {
       if (!argv[i].strptr) continue;
       if (secret)
-        shown[i] = AsArgument(kMask);
-      else if (MaskUrlPasswords(ArgumentText(argv[i]), masked[i]))
+        shown[i] = AsArgument(RXPACK_MASK);
+      else if (RxMaskUrlPasswords(ArgumentText(argv[i]), masked[i]))
         shown[i] = AsArgument(masked[i]);
     }
     return BeginCurlFunction(kSetopt, argc, shown.data(), 3, 0);

@@ -1,6 +1,7 @@
 // Results handed back to the interpreter in its result RXSTRING. Short results go into
 // the buffer the interpreter supplies; longer ones into a block it takes over and frees.
 #include "platform.h"
+#include "redact.h"
 #include "rxpack.h"
 
 #include <algorithm>
@@ -66,8 +67,10 @@ int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) n
 
 void TraceDataEntry(GlobalData *gd, const char *operation, PRXSTRING result, const char *data, size_t length,
                     int release) noexcept {
+  if (!gd || !(gd->run_flags & RUNFLAG_INTERNAL)) return;
+  const RxShownText shown(data, length);
   RxTraceInternal(gd, operation, "%p,\"%.*s\" Length: %d Free: %d", static_cast<void *>(result),
-                  PrintLength(length), data ? data : "", static_cast<int>(length), release);
+                  PrintLength(shown.size()), shown.data(), static_cast<int>(length), release);
 }
 
 const char *ResultText(const RXSTRING *result) noexcept { return result->strptr ? result->strptr : ""; }
@@ -76,8 +79,9 @@ const char *ResultText(const RXSTRING *result) noexcept { return result->strptr 
 
 int RxReturn(GlobalData *gd, PRXSTRING result) noexcept {
   size_t length = RXSTRLEN(*result);
-  RxTraceInternal(gd, "RxReturn", "%p,%.*s", static_cast<void *>(result), PrintLength(length), ResultText(result));
-  WriteValueExit(gd, ResultText(result), length, length);
+  const RxShownText shown(ResultText(result), length);
+  RxTraceInternal(gd, "RxReturn", "%p,%.*s", static_cast<void *>(result), PrintLength(shown.size()), shown.data());
+  WriteValueExit(gd, shown.data(), shown.size(), length);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // line writers the rest of the package reports through. Every line ends with CR LF and
 // is flushed at once, so a trace survives a crash and interleaves in time order.
 #include "platform.h"
+#include "redact.h"
 #include "rxpack.h"
 
 #include <algorithm>
@@ -35,11 +36,12 @@ void WriteArgument(FILE *stream, long number, const RXSTRING &arg) noexcept {
     return;
   }
   // Copied and terminated so that the shown text never runs past the counted bytes.
+  const RxShownText text(arg.strptr, arg.strlength);
   char shown[kShownArgumentLength + 1];
-  size_t length = std::min<size_t>(arg.strlength, kShownArgumentLength);
-  std::memcpy(shown, arg.strptr, length);
+  size_t length = std::min<size_t>(text.size(), kShownArgumentLength);
+  std::memcpy(shown, text.data(), length);
   shown[length] = '\0';
-  if (arg.strlength <= kShownArgumentLength)
+  if (text.size() <= kShownArgumentLength)
     std::fprintf(stream, "++ %3ld: \"%s\" Length: %ld\r\n", number, shown, static_cast<long>(arg.strlength));
   else
     std::fprintf(stream, "++ %3ld: \"%s ...\" Length: %ld\r\n", number, shown, static_cast<long>(arg.strlength));

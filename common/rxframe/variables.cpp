@@ -2,12 +2,14 @@
 // one direct request at a time, names in upper case, fetched values copied into
 // tracked blocks of the thread's record.
 #include "platform.h"
+#include "redact.h"
 #include "rxpack.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -108,8 +110,11 @@ RXSTRING *FetchCopy(GlobalData *gd, const char *name, size_t name_length, RXSTRI
     value->strptr[fetched.strlength] = '\0';
     value->strlength = fetched.strlength;
   }
-  WriteExitLine(gd, ">>>> Exit GetRexxVariable with value \"%s\" Length: %ld", fetched.strptr,
-                static_cast<long>(fetched.strlength));
+  if (gd->run_flags & RUNFLAG_VERBOSE) {
+    const RxShownText shown(fetched.strptr, fetched.strlength);
+    WriteExitLine(gd, ">>>> Exit GetRexxVariable with value \"%.*s\" Length: %ld", shown.length(), shown.data(),
+                  static_cast<long>(fetched.strlength));
+  }
   platform::FreeInterpreterBlock(fetched.strptr);
   return value;
 }
@@ -171,14 +176,19 @@ int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *
     value = "";
     value_length = 0;
   }
+  // Values can hold URLs with passwords; the masked form is made only when a line shows it.
+  std::optional<RxShownText> shown;
+  if (gd->run_flags & (RUNFLAG_DEBUG | RUNFLAG_INTERNAL)) shown.emplace(value, value_length);
+  const char *shown_text = shown ? shown->data() : value;
   const int shown_name = Shown(name_length, kSetShown);
-  const int shown_value = Shown(value_length, kSetShown);
+  const int shown_value = Shown(shown ? shown->size() : value_length, kSetShown);
   RxTraceInternal(gd, "SetRexxVariable", "\"%.*s\",%d,\"%.*s\",%d", static_cast<int>(name_length), name,
-                  static_cast<int>(name_length), static_cast<int>(value_length), value, static_cast<int>(value_length));
+                  static_cast<int>(name_length), shown ? shown->length() : 0, shown_text,
+                  static_cast<int>(value_length));
   const bool debug = gd->run_flags & RUNFLAG_DEBUG;
   if (debug)
     RxWriteLine(gd, gd->trace_stream, "*DEBUG* Setting variable \"%.*s\" to \"%.*s\".", shown_name, name, shown_value,
-                value);
+                shown_text);
   SHVBLOCK request{};
   request.shvname = {name_length, name};
   request.shvnamelen = name_length;
@@ -189,12 +199,12 @@ int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *
   if (rc == 0 || rc == RXSHV_NEWV) {
     if (debug)
       RxWriteLine(gd, gd->trace_stream, "*DEBUG* NOError Setting variable \"%.*s\" to \"%.*s\". %s.", shown_name, name,
-                  shown_value, value, "OK");
+                  shown_value, shown_text, "OK");
     return 0;
   }
   if (debug)
     RxWriteLine(gd, gd->trace_stream, "*DEBUG* Error Setting variable \"%.*s\" to \"%.*s\". %s.", shown_name, name,
-                shown_value, value, PoolResultText(rc));
+                shown_value, shown_text, PoolResultText(rc));
   return 1;
 }
 
