@@ -1,59 +1,87 @@
-// URL encoding and decoding with libcurl's rules.
+// URL encoding and decoding with libcurl's rules: every byte but the letters, the digits
+// and "-", ".", "_", "~" becomes "%" and two upper-case hexadecimal digits; decoding turns
+// each "%" followed by two hexadecimal digits back into its byte. Done here rather than by
+// curl_easy_escape and curl_easy_unescape, which give the same texts at several times the
+// cost (an allocation and a release per call).
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
 #include "platform.h"
 
-#include <curl/curl.h>
-
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
-using Converter = char *(*)(CURL *handle, const char *text, int length, size_t *converted_length);
-
-char *Escape(CURL *handle, const char *text, int length, size_t *converted_length) {
-  char *escaped = curl_easy_escape(handle, text, length);
-  if (escaped) *converted_length = std::strlen(escaped);
-  return escaped;
+bool IsUnreserved(unsigned char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
-char *Unescape(CURL *handle, const char *text, int length, size_t *converted_length) {
-  int decoded = 0;
-  char *unescaped = curl_easy_unescape(handle, text, length, &decoded);
-  *converted_length = static_cast<size_t>(decoded);
-  return unescaped;
+int HexValue(unsigned char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-int Convert(const char *name, Converter convert, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
+// Writes the encoded text to out (room for 3 bytes per input byte); returns its length.
+size_t Escape(const char *text, size_t length, char *out) noexcept {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char *end = out;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsUnreserved(c)) {
+      *end++ = static_cast<char>(c);
+    } else {
+      *end++ = '%';
+      *end++ = kDigits[c >> 4];
+      *end++ = kDigits[c & 15];
+    }
+  }
+  return static_cast<size_t>(end - out);
+}
+
+// Writes the decoded text to out (room for one byte per input byte); the result ends at
+// the first zero byte that decoding produces, as a terminated text would.
+size_t Unescape(const char *text, size_t length, char *out) noexcept {
+  size_t written = 0;
+  for (size_t i = 0; i < length; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c == '%' && i + 2 < length) {
+      const int high = HexValue(static_cast<unsigned char>(text[i + 1]));
+      const int low = HexValue(static_cast<unsigned char>(text[i + 2]));
+      if (high >= 0 && low >= 0) {
+        c = static_cast<unsigned char>(high * 16 + low);
+        i += 2;
+      }
+    }
+    if (c == 0) break;
+    out[written++] = static_cast<char>(c);
+  }
+  return written;
+}
+
+using Converter = size_t (*)(const char *text, size_t length, char *out) noexcept;
+
+int Convert(const char *name, Converter convert, size_t growth, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
   GlobalData *gd = BeginCurlFunction(name, argc, argv, 2, 2);
   if (!gd) return 1;
-  std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
-  if (!handle) return RxReturnNumber(gd, result, INTERR_INVALID_HANDLE);
+  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnNumber(gd, result, INTERR_INVALID_HANDLE);
   const RXSTRING &text = argv[1];
-  // libcurl takes the length as an int.
-  if (text.strlength > static_cast<ULONG>(INT32_MAX)) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
-    return RxReturnString(gd, result, "");
-  }
-  size_t length = 0;
-  char *converted = convert(static_cast<CURL *>(*handle), text.strptr ? text.strptr : "",
-                            static_cast<int>(text.strlength), &length);
-  char *block = converted ? static_cast<char *>(platform::AllocInterpreterBlock(length + 1)) : nullptr;
+  const size_t length = RXSTRLEN(text);
+  auto *block = length < (SIZE_MAX - 1) / growth
+                    ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
+                    : nullptr;
   if (!block) {
-    curl_free(converted);
     LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
     return RxReturnString(gd, result, "");
   }
-  std::memcpy(block, converted, length);
-  block[length] = '\0';
-  curl_free(converted);
-  // Returned as a terminated string: a decoded text ends at its first zero byte.
+  block[convert(text.strptr, length, block)] = '\0';
   return RxReturnStringAndFree(gd, result, block, 1);
 }
 
 }  // namespace
 
-LARIAT_FUNCTION(CurlEscape) { return Convert("CurlEscape", Escape, argc, argv, result); }
+LARIAT_FUNCTION(CurlEscape) { return Convert("CurlEscape", Escape, 3, argc, argv, result); }
 
-LARIAT_FUNCTION(CurlUnescape) { return Convert("CurlUnescape", Unescape, argc, argv, result); }
+LARIAT_FUNCTION(CurlUnescape) { return Convert("CurlUnescape", Unescape, 1, argc, argv, result); }
