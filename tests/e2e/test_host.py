@@ -133,6 +133,17 @@ class Tracing(LariatTestCase):
         self.assertEqual(lines[2:], ["++", "++ Exiting Lariat() with 4 from thread " + thread,
                                      "++", "++ Exiting TermRxPackage() with 0 from thread " + thread])
 
+    def test_verbose_traces_a_package_call_and_its_result(self):
+        code, _, err = self.run_program("x = CurlEscape('', 'a b',)\n", switches=["-v"])
+        self.assertEqual(code, 0)
+        lines = err.split("\r\n")
+        start = lines.index("++ Exiting Lariat() with 0 from thread " + self.CALL.match(lines[1]).group(1)) - 6
+        self.assertEqual(lines[start], "++")
+        self.assertRegex(lines[start + 1], r"^\+\+ Call CurlEscape from thread \d+ GlobalData: 0x[0-9a-f]+ "
+                                           r"GlobalDataNull: 0 GlobalDataDynamic: 0$")
+        self.assertEqual(lines[start + 2:start + 6], ['++   1: "" Length: 0', '++   2: "a b" Length: 3',
+                                                    "++ Exit CurlEscape with length: 5: Data: ", "++"])
+
     def test_internal_lines_only_under_D(self):
         code, _, err = self.run_program("nop\n", switches=["-D"])
         self.assertEqual(code, 0)
