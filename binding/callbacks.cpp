@@ -77,7 +77,7 @@ size_t headerstem_write_function(char *line, size_t size, size_t count, void *) 
   size_t length = n;
   if (length && line[length - 1] == '\n') --length;
   if (length && line[length - 1] == '\r' && length == n - 1) --length;
-  StemElements(data->string_slots[data->headerstem_row]).Set(gd, ++data->headerstem_count, line, length);
+  StemElements(PendingStem(gd, data->headerstem_row)).Set(gd, ++data->headerstem_count, line, length);
   return n;
 }
 

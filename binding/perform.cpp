@@ -19,7 +19,7 @@ namespace {
 // the elements 1, 2, ... of the output stem; a rest after the last delimiter is one
 // more element.
 void SplitIntoStem(GlobalData *gd, CurlPackageData *data) noexcept {
-  StemElements stem(data->string_slots[data->outstem_row]);
+  StemElements stem(PendingStem(gd, data->outstem_row));
   if (data->outstem_buffer) {
     const char *text = data->outstem_buffer;
     const char *end = text + std::strlen(text);
@@ -40,6 +40,7 @@ void SplitIntoStem(GlobalData *gd, CurlPackageData *data) noexcept {
 void CompleteOutputStem(GlobalData *gd, CurlPackageData *data) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using OUTSTEM");
   SplitIntoStem(gd, data);
+  ReleasePendingStem(gd, data->outstem_row);
   data->outstem_length = 0;
   data->outstem_capacity = 0;
   data->outstem_count = 0;
@@ -52,7 +53,8 @@ void CompleteOutputStem(GlobalData *gd, CurlPackageData *data) noexcept {
 
 void CompleteHeaderStem(GlobalData *gd, CurlPackageData *data) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using HEADERSTEM");
-  StemElements(data->string_slots[data->headerstem_row]).SetCount(gd, data->headerstem_count);
+  StemElements(PendingStem(gd, data->headerstem_row)).SetCount(gd, data->headerstem_count);
+  ReleasePendingStem(gd, data->headerstem_row);
   data->headerstem_count = 0;
   data->headerstem_row = 0;
 }

@@ -9,6 +9,7 @@
 #include "options.h"
 #include "setopt_kinds.h"
 #include "state.h"
+#include "stems.h"
 #include "values.h"
 
 #include <sys/stat.h>
@@ -168,9 +169,12 @@ int SetOutFile(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTR
   if (!FileForRow(gd, slot, value, append ? "ab" : "wb", &file)) return 0;
   EndUse(gd, handle, static_cast<int>(SiblingRow(slot)));
   const int code = GiveHandle(gd, handle, slot, row.option, file);
-  if (code != CURLE_OK || IsEmpty(value)) return code;
   // Headers get their own writer, so that a body gathered into a stem stays there.
   const CURLoption writer = row.option == CURLOPT_HEADERDATA ? CURLOPT_HEADERFUNCTION : CURLOPT_WRITEFUNCTION;
+  // Without a file the stream is libcurl's default again, and so is its writer: an earlier
+  // fwrite must not be left writing to a stream that is none.
+  if (code == CURLE_OK && !file) return SetoptResult(gd, curl_easy_setopt(handle, writer, nullptr));
+  if (code != CURLE_OK || IsEmpty(value)) return code;
   return SetoptResult(gd, curl_easy_setopt(handle, writer, fwrite));
 }
 
@@ -180,6 +184,10 @@ int SetInFile(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRI
   if (!FileForRow(gd, slot, value, "rb", &file)) return 0;
   EndUse(gd, handle, static_cast<int>(SiblingRow(slot)));
   if (int code = GiveHandle(gd, handle, slot, row.option, file); code != CURLE_OK) return code;
+  // The handle now reads a file (its own or the standard input), never an input stem's
+  // record, whatever read function an earlier INSTEM installed.
+  if (int code = SetoptResult(gd, curl_easy_setopt(handle, CURLOPT_READFUNCTION, fread)); code != CURLE_OK)
+    return code;
   curl_off_t size = 0;
   if (!IsEmpty(value)) {
     struct stat status;
@@ -188,11 +196,9 @@ int SetInFile(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRI
     RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", value.strptr, static_cast<long>(size));
     if (!sized) return InvalidFile(gd);
   }
-  const CURLcode code = size > PackageData(gd)->infile_size_limit
-                            ? curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size)
-                            : curl_easy_setopt(handle, CURLOPT_INFILESIZE, static_cast<long>(size));
-  if (code != CURLE_OK || IsEmpty(value)) return SetoptResult(gd, code);
-  return SetoptResult(gd, curl_easy_setopt(handle, CURLOPT_READFUNCTION, fread));
+  return SetoptResult(gd, size > PackageData(gd)->infile_size_limit
+                              ? curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, size)
+                              : curl_easy_setopt(handle, CURLOPT_INFILESIZE, static_cast<long>(size)));
 }
 
 int SetErrFile(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value, bool append) noexcept {
@@ -300,11 +306,12 @@ int SetPostFields(GlobalData *gd, CURL *handle, const OptionEntry &row, const RX
   return GiveHandle(gd, handle, slot, row.option, text);
 }
 
-// Keeps the stem's name in the row's string slot and makes the handle use it, so that
-// the end of the transfer knows whose writer to take back.
+// Keeps the stem's name in the row's string slot and for the pending stem setting, and
+// makes the handle use it, so that the end of the transfer knows whose writer to take back.
 bool KeepStemName(GlobalData *gd, CURL *handle, size_t row, const RXSTRING &stem) noexcept {
   char *name = CopyText(Text(stem), RXSTRLEN(stem));
   if (!name || !ReplaceSlot<char>(gd, PackageData(gd)->string_slots[row], ValueKind::Text, name)) return false;
+  if (!HoldPendingStem(gd, static_cast<int>(row), name)) return false;
   EndUse(gd, handle, static_cast<int>(SiblingRow(row)));
   return UseValue(gd, handle, static_cast<int>(row), name);
 }
@@ -363,9 +370,11 @@ int SetInStem(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRI
                                                    static_cast<curl_off_t>(joined.size())));
       code != CURLE_OK)
     return code;
-  if (int code = SetoptResult(gd, curl_easy_setopt(handle, CURLOPT_READFUNCTION, stem_read_function)); code != CURLE_OK)
-    return code;
-  return GiveHandle(gd, handle, slot, row.option, record);
+  if (int code = GiveHandle(gd, handle, slot, row.option, record); code != CURLE_OK) return code;
+  // Only a handle that holds the record may read it with the stem's read function.
+  const bool holds = UsedValue(gd, handle, static_cast<int>(slot)) == record;
+  return SetoptResult(gd, holds ? curl_easy_setopt(handle, CURLOPT_READFUNCTION, stem_read_function)
+                                : curl_easy_setopt(handle, CURLOPT_READFUNCTION, fread));
 }
 
 }  // namespace

@@ -1,6 +1,17 @@
 #include "stems.h"
 
+#include "state.h"
+#include "values.h"
+
 #include <charconv>
+
+namespace {
+
+// The pending stem settings use their names as a handle uses its values, under a key
+// that no handle can have: the thread's binding state.
+const void *PendingKey(GlobalData *gd) noexcept { return PackageData(gd); }
+
+}  // namespace
 
 StemElements::StemElements(const char *stem) noexcept {
   if (!stem) return;
@@ -29,3 +40,11 @@ bool StemElements::SetCount(GlobalData *gd, long count) noexcept {
   const char *end = std::to_chars(digits, digits + sizeof digits, count).ptr;
   return Set(gd, 0, digits, static_cast<size_t>(end - digits));
 }
+
+bool HoldPendingStem(GlobalData *gd, int row, char *name) noexcept { return UseValue(gd, PendingKey(gd), row, name); }
+
+const char *PendingStem(GlobalData *gd, int row) noexcept {
+  return static_cast<const char *>(UsedValue(gd, PendingKey(gd), row));
+}
+
+void ReleasePendingStem(GlobalData *gd, int row) noexcept { EndUse(gd, PendingKey(gd), row); }

@@ -20,3 +20,10 @@ class StemElements {
   size_t stem_length_ = 0;
   bool ok_ = false;
 };
+
+// The stem that a pending OUTSTEM or HEADERSTEM setting (its option row) fills. The
+// setting holds its own reference to the name it was given, so that emptying the option
+// slots (CurlInit, CurlCleanup of any handle) before the transfer leaves it intact.
+bool HoldPendingStem(GlobalData *gd, int row, char *name) noexcept;
+const char *PendingStem(GlobalData *gd, int row) noexcept;
+void ReleasePendingStem(GlobalData *gd, int row) noexcept;

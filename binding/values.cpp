@@ -97,10 +97,13 @@ void DisownValue(GlobalData *gd, void *value) noexcept { Registry(gd).values.era
 
 bool UseValue(GlobalData *gd, const void *handle, int row, void *value) noexcept {
   ValueRegistry &registry = Registry(gd);
+  // Retained before the earlier use ends, so that a value given again is not released
+  // between the two.
+  const bool retained = value && Retain(registry, value);
   EndUse(gd, handle, row);
   if (!value) return true;
+  if (!retained) return false;
   try {
-    if (!Retain(registry, value)) return false;
     registry.uses[handle].push_back({row, value});
     return true;
   } catch (...) {

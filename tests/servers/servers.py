@@ -234,10 +234,17 @@ def garbage(conn):
     conn.sendall(b"this is not an HTTP response\r\n")
 
 
+def bare_lf(conn):
+    """Answers any request with header lines that end in a bare LF, then closes."""
+    conn.recv(65536)
+    conn.sendall(b"HTTP/1.1 200 OK\nContent-Length: 3\nConnection: close\n\nok\n")
+
+
 # Name -> function(connection) for listeners that misbehave below HTTP (each gets its own
 # port, listed under "raw" in servers.json and as LARIAT_RAW_<NAME> in the environment).
 RAW_SERVERS = {
     "garbage": garbage,
+    "bare_lf": bare_lf,
 }
 
 
