@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -75,6 +76,9 @@ bool IsGiven(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < 
 LARIAT_FUNCTION(CurlLoadFuncs) {
   GlobalData *gd = CreateGlobalData();
   if (!gd) return 1;
+  // Not entered through EnterRxFunction, so no call trace; its error and exit lines
+  // still name it rather than the function called before it.
+  std::snprintf(gd->current_function, sizeof gd->current_function, "%s", "CurlLoadFuncs");
   int initialised = 0;
   StartRxPackage(gd, LariatInitialiser, LARIAT_CONSTANT_PREFIX, &initialised);
   try {

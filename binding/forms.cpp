@@ -58,13 +58,21 @@ class FileEntries {
     for (char *value : fetched_) gd_->release(gd_, value);
   }
 
+  // A null value (an omitted file name) goes to libcurl as it is, which refuses it.
   void Add(int position, CURLformoption option, const char *value) {
     const char *label = option == CURLFORM_CONTENTTYPE ? "Contenttype" : "Filename";
     RxTraceInternal(gd_, "CurlFormAdd", "Setting %s %d Option %d Value: [%s](%d)", label, position,
-                    static_cast<int>(entries_.size()), value, static_cast<int>(option));
+                    static_cast<int>(entries_.size()), value ? value : "", static_cast<int>(option));
     entries_.push_back({option, value});
   }
-  void Keep(char *fetched) { fetched_.push_back(fetched); }
+  void Keep(char *fetched) {
+    try {
+      fetched_.push_back(fetched);
+    } catch (...) {
+      gd_->release(gd_, fetched);
+      throw;
+    }
+  }
   curl_forms *Closed() {
     entries_.push_back({CURLFORM_END, nullptr});
     return entries_.data();
@@ -98,7 +106,7 @@ bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &fil
 void EntriesFromArguments(ULONG argc, PRXSTRING argv, FileEntries &entries) {
   for (ULONG i = 3; i + 1 < argc; i += 2) {
     if (GivenText(argv[i])) entries.Add(static_cast<int>(i), CURLFORM_CONTENTTYPE, argv[i].strptr);
-    entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1].strptr ? argv[i + 1].strptr : "");
+    entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1].strptr);
   }
 }
 

@@ -185,12 +185,12 @@ LARIAT_FUNCTION(CurlMimeSubparts) {
   }
   if (!mime) return ReturnEmpty(gd, result);
   CURLcode code = curl_mime_subparts(part, static_cast<curl_mime *>(*mime));
-  if (code == CURLE_OK) {
-    ContentsReplaced(gd, part);
-    if (*mime) {
-      ReparentHandle(gd, *mime, part);
-      DisownValue(gd, *mime);
-    }
+  // libcurl releases the part's earlier contents before it checks the new structure,
+  // so they are gone even when it refuses that structure.
+  ContentsReplaced(gd, part);
+  if (code == CURLE_OK && *mime) {
+    ReparentHandle(gd, *mime, part);
+    DisownValue(gd, *mime);
   }
   ReportIfFailed(gd, code);
   return ReturnEmpty(gd, result);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -411,21 +412,24 @@ void SetOptionsFromStems(GlobalData *gd, CURL *handle, const RXSTRING &names, co
   if (extras && counts[2] != counts[0])
     return (void)LARIAT_INT_ERROR(gd, INTERR_STEM_OPTIONS, INTERR_STEM_EXTRA_COUNTS_STRING);
   for (int i = 1; i <= counts[0]; ++i) {
-    Element name(gd, names, i), value(gd, values, i);
-    if (!name.ok() || !value.ok()) return missing();
+    Element name(gd, names, i);
+    if (!name.ok()) return missing();
+    // The value of a secret option must not show in the variable-pool trace lines.
+    const OptionEntry *row = FindOption(gd, std::string_view(name.text(), name.length()));
+    const uint32_t flags = gd->run_flags;
+    if (row && row->secrecy == Secrecy::Secret) gd->run_flags &= ~RUNFLAG_VERBOSE;
+    Element value(gd, values, i);
+    std::optional<Element> extra;
+    if (extras) extra.emplace(gd, *extras, i);
+    gd->run_flags = flags;
+    if (!value.ok() || (extra && !extra->ok())) return missing();
     // The row's own arguments, as the direct form would have received them.
-    RXSTRING row_args[4] = {{0, nullptr}, {name.length(), const_cast<char *>(name.text())},
-                            {value.length(), const_cast<char *>(value.text())}, {0, nullptr}};
-    ULONG row_argc = 3;
-    if (extras) {
-      Element extra(gd, *extras, i);
-      if (!extra.ok()) return missing();
-      row_args[3] = {extra.length(), const_cast<char *>(extra.text())};
-      row_argc = 4;
-      if (SetOneOption(gd, handle, row_args[1], row_args[2], &row_args[3], row_argc, row_args) != 0) return;
-    } else if (SetOneOption(gd, handle, row_args[1], row_args[2], nullptr, row_argc, row_args) != 0) {
+    RXSTRING row_args[4] = {{0, nullptr},
+                            {name.length(), const_cast<char *>(name.text())},
+                            {value.length(), const_cast<char *>(value.text())},
+                            {extra ? extra->length() : 0, extra ? const_cast<char *>(extra->text()) : nullptr}};
+    if (SetOneOption(gd, handle, row_args[1], row_args[2], extra ? &row_args[3] : nullptr, extra ? 4 : 3, row_args) != 0)
       return;
-    }
   }
 }
 

@@ -100,7 +100,9 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       return RxReturnString(gd, result, "ERROR: Cannot set variable; VERSION");
     case PackageVariable::ConstantPrefix: {
       const int rc = RxSetConstantPrefix(gd, text.c_str());
-      SetPackageConstants(gd, LariatConstants, 1);
+      // Only a prefix that changed leaves constants to drop; after a refused one the
+      // previous prefix may name the program's own variables.
+      SetPackageConstants(gd, LariatConstants, rc == 0 ? 1 : 0);
       if (LariatVersionInfo()) LariatSetVersionInfoConstants(gd);
       return RxReturnNumber(gd, result, rc);
     }
