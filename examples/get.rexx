@@ -1,7 +1,10 @@
 /* Fetches a page into a stem and shows what came back.
    Usage: lariat examples/get.rexx URL */
-parse arg url
-if url = '' then url = 'http://127.0.0.1/'
+parse arg url .
+if url = '' then do
+  say 'Usage: lariat get.rexx URL'
+  exit 2
+end
 call CurlLoadFuncs
 say 'Using' !LARIAT.!VERSION 'through' CurlVariable('VERSION')
 

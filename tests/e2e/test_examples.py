@@ -1,0 +1,162 @@
+"""The example programs of examples/, run against the loopback servers as a user would
+run them: each with the arguments it documents, an expected exit code and a check of its
+output (and of what reached the servers)."""
+
+import os
+import re
+import unittest
+import uuid
+
+from harness import LARIAT, SOURCE_DIR, LariatTestCase, servers, stored_mail
+from plain_regina import run_regina
+
+EXAMPLES = os.path.join(SOURCE_DIR, "examples")
+LIBDIR = os.environ.get("LARIAT_LIBDIR", os.path.join(SOURCE_DIR, "build", "lib"))
+UNIT = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+SUBJECT = "lariat example " + uuid.uuid4().hex
+
+
+def setUpModule():
+    global INFO
+    INFO = servers()
+
+
+def http(path):
+    return INFO["http"]["url"] + path
+
+
+# Each case: example, runner ("lariat" or "regina"), arguments (a function of the test's
+# working directory), and a check that gets the test, the output and the directory.
+def check_get(t, out, d):
+    t.assertRegex(out, r"Status 200 in [0-9.]+ seconds, 185 bytes of application/octet-stream")
+    t.assertIn("5 body lines; the first three:\n   " + UNIT + "\n", out)
+
+
+def check_get_file(t, out, d):
+    t.assertIn("Saved 74 bytes of application/octet-stream to", out)
+    with open(os.path.join(d, "page.bin"), "rb") as f:
+        t.assertEqual(f.read(), (UNIT + "\n").encode() * 2)
+
+
+def check_post_fields(t, out, d):
+    t.assertIn("Content-Type: application/x-www-form-urlencoded\n", out)
+    t.assertTrue(out.endswith("\nname=Ada%20Lovelace&language=REXX&note=1%20%2B%201%20%3D%202\n"), out)
+
+
+def check_post_form(t, out, d):
+    t.assertIn("Content-Type: multipart/form-data; boundary=", out)
+    t.assertIn('Content-Disposition: form-data; name="comment"\nContent-Type: text/plain\n\nSent by lariat\n', out)
+    t.assertIn('Content-Disposition: form-data; name="upload"; filename="part.txt"\nContent-Type: text/plain\n\n'
+               "file contents\n", out)
+
+
+def check_post_mime(t, out, d):
+    t.assertIn('Content-Disposition: form-data; name="comment"\n\nSent by lariat\n', out)
+    t.assertIn('Content-Disposition: form-data; name="upload"; filename="example.rexx"\n'
+               "Content-Type: text/plain\n\nfile contents\n", out)
+    t.assertIn('Content-Disposition: form-data; name="tagged"\nX-Example: mime part header\n\nwith a header\n', out)
+
+
+def check_https(t, out, d):
+    t.assertIn("Status 200 from 127.0.0.1 verify result 0\n", out)
+    t.assertRegex(out, r"\n[1-9][0-9]* certificate fields\n")
+    t.assertIn("  Subject: CN = 127.0.0.1\n  Issuer: CN = 127.0.0.1\n", out)
+
+
+def check_cookies(t, out, d):
+    t.assertIn("First request: status 200, set 2 cookies\n", out)
+    cookie = re.search(r"Second request sent: Cookie: (.*)\n", out).group(1)
+    t.assertEqual(sorted(cookie.split("; ")), ["count=12", "extra=by-hand", "flavour=oatmeal"])
+    t.assertIn("libcurl holds 3 cookies:\n", out)
+    t.assertIn("  flavour=oatmeal for 127.0.0.1/\n", out)
+
+
+def check_ftp(t, out, d):
+    t.assertRegex(out, r"holds \d+ names:\n(  .*\n)*  hello.txt\n")
+    t.assertIn("hello.txt: Hello from the loopback FTP server.\n", out)
+    with open(os.path.join(EXAMPLES, "ftp.rexx"), "rb") as f:
+        source = f.read()
+    t.assertIn("Uploaded %d bytes as lariat-example.txt\n" % len(source), out)
+    with open(os.path.join(INFO["ftp"]["root"], "lariat-example.txt"), "rb") as f:
+        t.assertEqual(f.read(), source)
+
+
+def check_mail(t, out, d):
+    t.assertIn('Sent "%s" to rcpt@example.org\n' % SUBJECT, out)
+    mails = stored_mail(INFO, SUBJECT)
+    t.assertEqual(len(mails), 1)
+    sender, recipients, data = mails[0]
+    t.assertEqual((sender, recipients), ("sender@example.org", ["rcpt@example.org"]))
+    text = data.decode("latin-1")
+    t.assertIn("Subject: %s\r\n" % SUBJECT, text)
+    t.assertIn("Content-Type: multipart/mixed; boundary=", text)
+    t.assertIn("this mail was sent by a REXX program.", text)
+    t.assertIn('filename="cookies.csv"', text)
+    t.assertIn("Content-Transfer-Encoding: base64\r\n\r\nbmFtZSxjb3VudA0Kb2F0bWVhbCwxMg0K\r\n", text)
+
+
+def check_stems(t, out, d):
+    t.assertIn("Status 200 after 2 redirects\nGET /redirect/0 HTTP/1.1\n", out)
+    t.assertIn("User-Agent: lariat-stems/1.0\n", out)
+    t.assertIn("X-Example: set from a stem\n", out)
+
+
+def check_module(t, out, d):
+    t.assertTrue(out.startswith("Loaded lariat 2.1.1 12 May 2024 libcurl/"), out)
+    t.assertIn("Status 200, 3 lines; the first: " + UNIT + "\n", out)
+
+
+def check_hello(t, out, d):
+    t.assertIn("Directory separator: /  Path separator: :\n", out)
+    t.assertIn("A command run by the shell, from Linux\nIts return code: 0\n", out)
+
+
+CASES = [
+    ("hello.rexx", "lariat", lambda d: [], check_hello),
+    ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
+    ("get_file.rexx", "lariat", lambda d: [http("/bytes?lines=2"), "page.bin"], check_get_file),
+    ("post_fields.rexx", "lariat", lambda d: [http("/echo")], check_post_fields),
+    ("post_form.rexx", "lariat", lambda d: [http("/echo"), "part.txt"], check_post_form),
+    ("post_mime.rexx", "lariat", lambda d: [http("/echo"), "part.txt"], check_post_mime),
+    ("https_certinfo.rexx", "lariat", lambda d: [INFO["https"]["url"] + "/bytes", INFO["cafile"]], check_https),
+    ("cookies.rexx", "lariat", lambda d: [INFO["http"]["url"]], check_cookies),
+    ("ftp.rexx", "lariat", lambda d: [INFO["ftp"]["url"] + "/", "%s:%s" % (INFO["user"], INFO["password"])],
+     check_ftp),
+    ("mail.rexx", "lariat", lambda d: [INFO["smtp"]["url"], "sender@example.org", "rcpt@example.org", SUBJECT],
+     check_mail),
+    ("setopt_stems.rexx", "lariat", lambda d: [http("/redirect/2")], check_stems),
+    ("module.rexx", "regina", lambda d: [http("/bytes?lines=3")], check_module),
+]
+
+
+class Examples(LariatTestCase):
+    def run_example(self, runner, name, args):
+        program = os.path.join(EXAMPLES, name)
+        if runner == "regina":
+            return run_regina(program, *args, libdir=LIBDIR, cwd=self.dir)
+        return self.lariat(program, *args)
+
+    def test_every_example_is_run_here(self):
+        self.assertEqual(sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".rexx")),
+                         sorted(case[0] for case in CASES))
+
+    def test_examples(self):
+        self.write("part.txt", "file contents\n")
+        for name, runner, args, check in CASES:
+            with self.subTest(example=name):
+                code, out, err = self.run_example(runner, name, args(self.dir))
+                self.assertEqual(code, 0, out + err)
+                self.assertEqual(err, "")
+                check(self, out, self.dir)
+
+    def test_usage_without_arguments(self):
+        for name, runner, args, check in CASES:
+            if not args(self.dir):
+                continue
+            with self.subTest(example=name):
+                code, out, err = self.run_example(runner, name, [])
+                self.assertEqual((code, out.split(":")[0]), (2, "Usage"), out + err)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,204 @@
+"""The reference in docs/ against the package as built: every function, option, named
+value, information name, error text, package variable, constant and version variable
+that the package has is documented, with its kind, and nothing documented is missing.
+
+Names come from the built program where it can tell them (CurlVariable's LISTSETOPT and
+LISTGETINFO, CurlQueryFunction); kinds and named values from the table headers, one row
+per line."""
+
+import glob
+import os
+import re
+import unittest
+
+from harness import SOURCE_DIR, LariatTestCase
+
+DOCS = os.path.join(SOURCE_DIR, "docs")
+BINDING = os.path.join(SOURCE_DIR, "binding")
+
+# How the reference names each value kind of the option table.
+OPTION_KINDS = {
+    "LARIATOPT_STRING": "text", "LARIATOPT_LIST": "stem → list", "LARIATOPT_LONG": "number",
+    "LARIATOPT_OUTFILE": "file to write", "LARIATOPT_INFILE": "file to read", "LARIATOPT_BOOL": "boolean",
+    "LARIATOPT_POST_DATA": "stem of name=value", "LARIATOPT_POST_FIELDS": "stem, joined",
+    "LARIATOPT_OUTSTEM": "output stem", "LARIATOPT_HEADERSTEM": "header stem",
+    "LARIATOPT_LARGE": "64-bit number", "LARIATOPT_HTTPPOST_FORM": "form", "LARIATOPT_INFILENAME": "file name",
+    "LARIATOPT_INSTEM": "input stem", "LARIATOPT_ERRFILE": "log file",
+    "LARIATOPT_GSSAPI_DELEGATION": "ignored", "LARIATOPT_TLSAUTH": "ignored",
+}
+OPTION_KINDS.update({"LARIATOPT_" + k: "named value" for k in
+                     "PROXYTYPE HTTPVERSION NETRC TIMECOND IPRESOLVE FTP_CREATE_DIR RTSPREQUEST PROTOCOLS".split()})
+OPTION_KINDS.update({"LARIATOPT_" + k: "named values" for k in
+                     "AUTH USESSL FTPSSLAUTH FTPSSLCCC SSHAUTH SSLOPTIONS POSTREDIR".split()})
+INFO_KINDS = {"INFO_STRING": "text", "INFO_LONG": "number", "INFO_DOUBLE": "real number", "INFO_LIST": "list",
+              "INFO_CERTINFO": "certificates", "INFO_AUTHMASK": "methods"}
+DEPRECATED = re.compile(r"^Deprecated; use `([^`]+)`\.")
+
+
+def source(name):
+    with open(os.path.join(BINDING, name)) as f:
+        return f.read()
+
+
+def tables():
+    """Every Markdown table of docs/*.md as (file, header cells, rows of cells)."""
+    found = []
+    for path in sorted(glob.glob(os.path.join(DOCS, "*.md"))):
+        with open(path) as f:
+            lines = f.read().splitlines()
+        i = 0
+        while i < len(lines):
+            if lines[i].startswith("|") and i + 1 < len(lines) and lines[i + 1].startswith("|---"):
+                header = cells(lines[i])
+                rows = []
+                i += 2
+                while i < len(lines) and lines[i].startswith("|"):
+                    rows.append(cells(lines[i]))
+                    i += 1
+                found.append((os.path.basename(path), header, rows))
+            else:
+                i += 1
+    return found
+
+
+def cells(line):
+    return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def table(*header):
+    """The rows of the one table whose header begins with the given cells."""
+    matches = [rows for _, h, rows in tables() if tuple(h[:len(header)]) == header]
+    assert len(matches) == 1, "expected one table headed %s, found %d" % (header, len(matches))
+    return matches[0]
+
+
+def code(cell):
+    """The text of a cell that is one `code` span (blanks inside it kept)."""
+    m = re.fullmatch(r"`([^`]+)`", cell)
+    assert m, "not a single name in backticks: %r" % cell
+    return m.group(1)
+
+
+def replacement(cell):
+    m = DEPRECATED.match(cell)
+    return m.group(1) if m else None
+
+
+def listing(text):
+    """A LISTSETOPT/LISTGETINFO text as {name: replacement or None}."""
+    pairs = [word.partition(":") for word in text.split(" ") if word]
+    return {name: repl or None for name, _, repl in pairs}
+
+
+class Reference(LariatTestCase):
+    @classmethod
+    def setUpClass(cls):
+        case = cls()
+        case.setUp()
+        try:
+            code_, out, err = case.run_program(
+                "say CurlVariable('LISTSETOPT')\n"
+                "say CurlVariable('LISTGETINFO')\n"
+                "call CurlQueryFunction 'f.', 'A'\n"
+                "do i = 1 to f.0; call charout , f.i' '; end\n"
+                "say\n")
+        finally:
+            case.tearDown()
+        assert code_ == 0, out + err
+        lines = out.split("\n")
+        cls.options, cls.infos = listing(lines[0]), listing(lines[1])
+        cls.functions = lines[2].split()
+
+    def test_functions(self):
+        rows = table("Function", "Arguments", "Result")
+        self.assertEqual(sorted(code(r[0]).upper() for r in rows), sorted(self.functions))
+        self.assertEqual(len(self.functions), 25)
+        with open(os.path.join(DOCS, "functions.md")) as f:
+            headings = re.findall(r"^### (\w+)\(", f.read(), re.M)
+        self.assertEqual(sorted(headings), sorted(code(r[0]) for r in rows), "one section per function")
+
+    def test_options(self):
+        rows = table("Option", "Kind", "libcurl option", "Takes")
+        documented = {code(r[0]): replacement(r[3]) for r in rows}
+        self.assertEqual(documented, self.options)
+        self.assertEqual(len(rows), len(documented), "each option once")
+        table_rows = {}
+        for m in re.finditer(r'^\s*\{"([^"]+)", (CURLOPT_\w+), (LARIATOPT_\w+),', source("option_table.h"), re.M):
+            table_rows.setdefault(m.group(1), (set(), m.group(3)))[0].add(m.group(2))
+        for r in rows:
+            with self.subTest(option=r[0]):
+                libcurl, kind = table_rows[code(r[0])]
+                self.assertEqual(r[1], OPTION_KINDS[kind])
+                self.assertIn(code(r[2]), libcurl)
+
+    def test_named_values(self):
+        text = source("option_table.h")
+        by_kind = {}
+        for m in re.finditer(r'^\s*\{"([^"]+)", CURLOPT_\w+, (LARIATOPT_\w+), \{\}', text, re.M):
+            by_kind.setdefault(m.group(2), [])
+            if m.group(1) not in by_kind[m.group(2)]:
+                by_kind[m.group(2)].append(m.group(1))
+        values = text[text.index("kOptionValueTable"):]
+        expected = []
+        for m in re.finditer(r'^\s*\{"([^"]+)", (?:AuthMask\()?(\w+)\)?, (LARIATOPT_\w+), (?:\{\}|"(\w+)")',
+                             values, re.M):
+            expected.append((m.group(1), ", ".join(by_kind[m.group(3)]), m.group(2), m.group(4)))
+        rows = table("Value", "Options", "libcurl value", "Notes")
+        documented = [(code(r[0]), ", ".join(code(o) for o in r[1].split(", ")), code(r[2]), replacement(r[3]))
+                      for r in rows]
+        self.assertEqual(documented, expected, "the named values in table order, with their options")
+
+    def test_information(self):
+        rows = table("Information", "Kind", "libcurl information", "Meaning")
+        self.assertEqual({code(r[0]): replacement(r[3]) for r in rows}, self.infos)
+        kinds = {m.group(1): (m.group(2), m.group(3)) for m in re.finditer(
+            r'^\s*\{"([^"]+)", (CURLINFO_\w+), (INFO_\w+),', source("info_table.h"), re.M)}
+        for r in rows:
+            with self.subTest(name=r[0]):
+                self.assertEqual((code(r[2]), r[1]), (kinds[code(r[0])][0], INFO_KINDS[kinds[code(r[0])][1]]))
+
+    def test_internal_errors(self):
+        text = source("errors.h")
+        numbers = {int(n) for n in re.findall(r"^\s*INTERR_\w+ = (\d+),", text, re.M)}
+        texts = set(re.findall(r'INTERR_\w+_STRING = "([^"]+)"', text))
+        rows = table("Number", "Message", "Raised when")
+        self.assertEqual({int(r[0]) for r in rows}, numbers)
+        self.assertEqual({code(r[1]) for r in rows}, texts)
+
+    def test_package_variables(self):
+        names = re.findall(r'^\s*\{"(\w+)", PackageVariable::', source("variable.cpp"), re.M)
+        rows = table("Variable", "Read", "Set")
+        self.assertEqual([code(r[0]) for r in rows], names)
+        program = "h = CurlInit()\n" + "".join("x = CurlVariable('%s'); say curlerror.intcode\n" % n for n in names)
+        code_, out, err = self.run_program(program + "x = CurlVariable('NOSUCH'); say curlerror.intcode\n")
+        self.assertEqual(out.split(), ["0"] * len(names) + ["-9"], err)
+
+    def test_constants_and_version_variables(self):
+        constants = [(code(r[0]), code(r[1])) for r in table("Constant", "Value")]
+        self.assertEqual([n for n, _ in constants],
+                         re.findall(r'^\s*\{"(\w+)", CONSTANT_', source("control.cpp"), re.M))
+        versions = [code(r[0]) for r in table("Version variable", "Value")]
+        names = []  # PROTOCOLS.n stands for the count and the elements
+        for n in versions:
+            names += [n[:-1] + "0", n[:-1] + "1"] if n.endswith(".n") else [n]
+        program = "".join("say symbol('!LARIAT.!%s') !LARIAT.!%s\n" % (n, n) for n, _ in constants)
+        program += "call CurlLoadFuncs\n"
+        program += "".join("say symbol('!LARIAT.!%s')\n" % n for n in names)
+        code_, out, err = self.run_program(program)
+        lines = out.splitlines()
+        self.assertEqual(lines[:len(constants)], ["VAR " + v for _, v in constants], err)
+        self.assertEqual(dict(zip(names, lines[len(constants):])), {n: "VAR" for n in names}, err)
+
+    def test_links_resolve(self):
+        for path in glob.glob(os.path.join(DOCS, "*.md")) + [os.path.join(SOURCE_DIR, "README.md")]:
+            with open(path) as f:
+                targets = re.findall(r"\]\(([^)#]+)(?:#[^)]*)?\)", f.read())
+            for target in targets:
+                if "://" in target:
+                    continue
+                with self.subTest(file=os.path.basename(path), link=target):
+                    self.assertTrue(os.path.exists(os.path.join(os.path.dirname(path), target)))
+
+
+if __name__ == "__main__":
+    unittest.main()
