@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <string>
 
 const PackageConstant LariatConstants[] = {
@@ -41,7 +40,11 @@ int LariatInitialiser(GlobalData *gd) noexcept {
 
 int LariatTerminator(GlobalData *gd) noexcept {
   RxTraceInternal(gd, "LariatTerminator", nullptr);
-  curl_global_cleanup();
+  // libcurl counts its global initialisations; each thread gives back only its own, so
+  // the end of one thread's package never tears libcurl down under another's transfers.
+  CurlPackageData *data = PackageData(gd);
+  if (data->curl_initialised) curl_global_cleanup();
+  data->curl_initialised = false;
   return 0;
 }
 
@@ -60,7 +63,6 @@ LONG APIENTRY LariatInitHandler(LONG exit_number, LONG subfunction, PEXIT) noexc
 
 namespace {
 
-std::once_flag global_setup;
 constexpr unsigned kOldestSupportedCurl = 0x074b00;
 constexpr const char *kOldestSupportedCurlName = "7.75.0-DEV";
 
@@ -88,7 +90,8 @@ LARIAT_FUNCTION(CurlLoadFuncs) {
   }
   if (RxCheckArgumentCount(gd, "CurlLoadFuncs", static_cast<int>(argc), 0, 1)) return 1;
   if (!QueryRxFunction(gd, "CURLINIT") && initialised == 0) RegisterRxFunctions(gd, LariatFunctions, nullptr);
-  std::call_once(global_setup, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  if (CurlPackageData *data = PackageData(gd); !data->curl_initialised)
+    data->curl_initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
   const curl_version_info_data *info = curl_version_info(static_cast<CURLversion>(8));
   LariatRememberVersionInfo(info);
   if (info) {

@@ -31,6 +31,8 @@ struct CurlPackageData {
   int headerstem_row;
   int headerstem_count;
   int infile_size_limit;
+  // Whether this thread's package holds one of libcurl's global initialisations.
+  bool curl_initialised;
   HandleRegistry *handles;
   ValueRegistry *values;
   FILE *file_slots[LARIAT_OPTION_SLOTS];
