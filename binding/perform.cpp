@@ -15,25 +15,13 @@
 
 namespace {
 
-// Splits the gathered body (up to its first zero byte) at every whole delimiter into
-// the elements 1, 2, ... of the output stem; a rest after the last delimiter is one
-// more element.
+// Splits the gathered body, up to its first zero byte, at every whole delimiter into the
+// elements 1, 2, ... of the output stem.
 void SplitIntoStem(GlobalData *gd, CurlPackageData *data) noexcept {
   StemElements stem(PendingStem(gd, data->outstem_row));
-  if (data->outstem_buffer) {
-    const char *text = data->outstem_buffer;
-    const char *end = text + std::strlen(text);
-    const char *delimiter = data->outstem_delimiter ? data->outstem_delimiter : "\n";
-    const size_t delimiter_length = std::strlen(delimiter);
-    while (text < end) {
-      const char *found = delimiter_length ? static_cast<const char *>(memmem(text, static_cast<size_t>(end - text),
-                                                                              delimiter, delimiter_length))
-                                           : nullptr;
-      const char *line_end = found ? found : end;
-      stem.Set(gd, ++data->outstem_count, text, static_cast<size_t>(line_end - text));
-      text = found ? found + delimiter_length : end;
-    }
-  }
+  if (data->outstem_buffer)
+    SplitAtDelimiter(data->outstem_buffer, data->outstem_delimiter ? data->outstem_delimiter : "\n",
+                     [&](std::string_view line) { stem.Set(gd, ++data->outstem_count, line.data(), line.size()); });
   stem.SetCount(gd, data->outstem_count);
 }
 

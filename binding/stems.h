@@ -3,7 +3,9 @@
 
 #include "rxpack.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 class StemElements {
  public:
@@ -27,3 +29,20 @@ class StemElements {
 bool HoldPendingStem(GlobalData *gd, int row, char *name) noexcept;
 const char *PendingStem(GlobalData *gd, int row) noexcept;
 void ReleasePendingStem(GlobalData *gd, int row) noexcept;
+
+// Calls line(piece) for every piece of text that ends at a whole occurrence of delimiter,
+// and for a rest after the last one; an empty rest gives no piece, and an empty
+// delimiter gives the whole text as one piece. Returns the number of pieces.
+template <typename Line>
+size_t SplitAtDelimiter(std::string_view text, std::string_view delimiter, Line line) noexcept {
+  size_t pieces = 0;
+  while (!text.empty()) {
+    const void *found =
+        delimiter.empty() ? nullptr : memmem(text.data(), text.size(), delimiter.data(), delimiter.size());
+    const size_t length = found ? static_cast<size_t>(static_cast<const char *>(found) - text.data()) : text.size();
+    line(text.substr(0, length));
+    ++pieces;
+    text.remove_prefix(found ? length + delimiter.size() : length);
+  }
+  return pieces;
+}

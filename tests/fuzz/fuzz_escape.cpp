@@ -1,5 +1,5 @@
-// CurlEscape and CurlUnescape, called as the interpreter calls them, on any text; and
-// libcurl's own escaping, which they rely on, round-tripped on the same bytes.
+// CurlEscape and CurlUnescape, called as the interpreter calls them, on any text: they
+// undo each other and give exactly libcurl's texts.
 #include "functions.h"
 #include "fuzz_support.h"
 
@@ -33,15 +33,22 @@ bool Unreserved(char c) {
          c == '_' || c == '~';
 }
 
-void CheckLibcurlRoundTrip(const char *text, int length) {
-  char *escaped = curl_easy_escape(nullptr, text, length);
-  if (!escaped) return;
-  int decoded_length = -1;
-  char *decoded = curl_easy_unescape(nullptr, escaped, 0, &decoded_length);
-  if (decoded && (decoded_length != length || std::memcmp(decoded, text, static_cast<size_t>(length)) != 0))
-    fuzz::Fail("curl_easy_unescape did not undo curl_easy_escape");
-  curl_free(decoded);
+std::string LibcurlEscape(const std::string &text) {
+  char *escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  if (!escaped) fuzz::Fail("curl_easy_escape failed");
+  std::string copy(escaped);
   curl_free(escaped);
+  return copy;
+}
+
+// libcurl's decoding, up to the first zero byte as CurlUnescape returns it.
+std::string LibcurlUnescape(const std::string &text) {
+  int length = 0;
+  char *decoded = curl_easy_unescape(nullptr, text.data(), static_cast<int>(text.size()), &length);
+  if (!decoded) fuzz::Fail("curl_easy_unescape failed");
+  std::string copy(decoded);
+  curl_free(decoded);
+  return copy;
 }
 
 }  // namespace
@@ -60,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string original(input.data() ? input.data() : "", input.size());
   if (decoded != original.substr(0, original.find('\0'))) fuzz::Fail("CurlUnescape did not undo CurlEscape");
 
-  args[1] = input.Argument();
-  if (Call(CurlUnescape, "CURLUNESCAPE", 2, args).size() > input.size())
-    fuzz::Fail("CurlUnescape made a text longer than its argument");
+  if (escaped != LibcurlEscape(original)) fuzz::Fail("CurlEscape differs from curl_easy_escape");
 
-  CheckLibcurlRoundTrip(original.data(), static_cast<int>(original.size()));
+  args[1] = input.Argument();
+  if (Call(CurlUnescape, "CURLUNESCAPE", 2, args) != LibcurlUnescape(original))
+    fuzz::Fail("CurlUnescape differs from curl_easy_unescape");
   return 0;
 }
