@@ -1,0 +1,42 @@
+/* What the server receives of string options, seen through the echo endpoint. */
+base = value('LARIAT_HTTP',,'ENVIRONMENT')
+h = CurlInit()
+call CurlSetopt h, 'URL', base'/echo'
+call CurlSetopt h, 'USERAGENT', 'lariat-case/1.0'
+call CurlSetopt h, 'CUSTOMREQUEST', 'PATCH'
+call CurlSetopt h, 'COOKIE', 'a=1; b=2'
+call CurlSetopt h, 'REFERER', 'http://127.0.0.1/from'
+call CurlSetopt h, 'OUTSTEM', 'seen.', '0d0a'x
+call CurlPerform h
+call check curlerror.intcode, 0
+call check seen.1, 'PATCH /echo HTTP/1.1'
+call check header('User-Agent'), 'lariat-case/1.0'
+call check header('Cookie'), 'a=1; b=2'
+call check header('Referer'), 'http://127.0.0.1/from'
+
+/* A zero byte inside a value ends the text libcurl sees; setting it again replaces it. */
+call CurlSetopt h, 'USERAGENT', 'short'||'00'x||'hidden'
+call CurlSetopt h, 'CUSTOMREQUEST', 'GET'
+call CurlSetopt h, 'OUTSTEM', 'seen.', '0d0a'x
+call CurlPerform h
+call check seen.1, 'GET /echo HTTP/1.1'
+call check header('User-Agent'), 'short'
+call CurlCleanup h
+say 'ok'
+exit 0
+
+header: procedure expose seen.
+  parse arg name
+  do i = 2 to seen.0 while seen.i \== ''
+    parse var seen.i key ': ' value
+    if translate(key) == translate(name) then return value
+  end
+  return '<none>'
+
+check: procedure expose curlerror. sigl
+  parse arg got, expected
+  if got \== expected then do
+    say 'line' sigl': expected "'expected'" but got "'got'"'
+    exit 1
+  end
+  return
