@@ -3,7 +3,7 @@
 #
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
-#   ONLY=ad bench/run.sh    a subset of the benchmarks a, b, c, d
+#   ONLY=ad bench/run.sh    a subset of the benchmarks a, b, c, d, e
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
 # with a private nginx on 127.0.0.1, prints a table, and stops nginx on exit.
@@ -13,7 +13,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcd}
+ONLY=${ONLY:-abcde}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -21,6 +21,8 @@ SMALL_LINES=10
 ESCAPES=200000
 ESC_TEXT='name=a value/with+signs&more'
 ESC_EXPECT='name%3Da%20value%2Fwith%2Bsigns%26more'
+LONGRUN=10000    # transfers of the long run (e), in one program
+FORM_LINES=4     # lines of nginx's answer to a form POST
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
@@ -118,6 +120,10 @@ http {
   server {
     listen 127.0.0.1:$1;
     root $WORK/www;
+    location = /form {
+      default_type text/plain;
+      return 200 "form\\nreceived\\nby\\nnginx\\n";
+    }
   }
 }
 EOF
@@ -244,11 +250,23 @@ if wants d; then
   verdict "(d) cost per call vs floor" "$(ratio d.lariat d.echo 3)" "<=" 2
 fi
 
+LONGRUN_TEXT=
+if wants e; then
+  say "(e) $LONGRUN form POSTs with stems and a header list, in one program (one run)"
+  measure e.lariat "$LARIAT" "$BENCH/longrun.rexx" "$URL/form" $LONGRUN $FORM_LINES
+  read -r e_us e_peak e_growth e_early e_end < "$RES/e.lariat"
+  LONGRUN_TEXT=$(printf '(e) %d transfers in %.1f s: resident %d KiB after %d, %d KiB after %d (%+.2f%%), peak %.1f MiB' \
+    $LONGRUN "$(awk -v u="$e_us" 'BEGIN { print u / 1e6 }')" "$e_early" $((LONGRUN / 10)) "$e_end" $LONGRUN \
+    "$e_growth" "$(awk -v k="$e_peak" 'BEGIN { print k / 1024 }')")
+  verdict "(e) resident memory growth, 1/10 to all, %" "$e_growth" "<=" 10
+fi
+
 # --- the table -------------------------------------------------------------------------
 printf '\n%-38s %9s %9s %9s %9s %9s\n' "benchmark ($REPS runs, $(nproc) cores)" "median s" "figure" \
   "vs floor" "peak MiB" "vs floor"
 awk -F '\t' '{ printf "%-38s %9.3f %9s %8.2fx %9.1f %8.2fx\n", $1, $2 / 1e6, $3, $4, $5 / 1024, $6 }' "$ROWS"
 echo
 echo "figure (d): ns per call; for the REXX rows net of the same loop without the call."
+[ -z "$LONGRUN_TEXT" ] || echo "$LONGRUN_TEXT"
 echo "Targets:"
 cat "$VERDICTS"

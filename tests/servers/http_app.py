@@ -23,6 +23,7 @@ REALM = "lariat"
 MAX_BODY = 64 * 1024 * 1024       # request bodies beyond this are refused (413)
 MAX_BYTES = 64 * 1024 * 1024      # the largest /bytes body
 MAX_SLOW = 10.0                   # /slow never waits longer than this
+MAX_HEADER_LINE = 8 * 1024 * 1024 # the longest /huge-header line
 MAX_REDIRECTS = 100
 IDLE_TIMEOUT = 60                 # an idle keep-alive connection is closed after this
 
@@ -315,6 +316,47 @@ def drop(req):
         pass
 
 
+def huge_header(req):
+    """/huge-header?size=N: the status line and two ordinary header lines, then one header
+    line of N bytes without its CR LF (default 1 MiB), then a body of three bytes."""
+    size = req.int_arg("size", 1024 * 1024, 16, MAX_HEADER_LINE)
+    name = b"X-Lariat-Huge: "
+    h = req.handler
+    h.close_connection = True
+    h.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 3\r\n")
+    h.wfile.write(name + b"h" * (size - len(name)) + b"\r\n\r\nok\n")
+
+
+def bad_chunked(req):
+    """/bad-chunked?after=N&how=size|cut: N body bytes (of the /bytes unit) in good chunks,
+    then either a chunk-size line that is not hexadecimal (size), or a chunk of 100 bytes
+    of which only 10 arrive before the connection closes (cut)."""
+    after = req.int_arg("after", 0, 0, MAX_BYTES)
+    how = req.query.get("how", "size")
+    if how not in ("size", "cut"):
+        raise BadRequest("how must be size or cut")
+    unit = bytes_unit()
+    body = (unit * (after // len(unit) + 11))[:after + 10]
+    h = req.handler
+    h.close_connection = True
+    h.send_response(200)
+    h.send_header("Content-Type", "application/octet-stream")
+    h.send_header("Transfer-Encoding", "chunked")
+    h.end_headers()
+    for start in range(0, after, 65536):
+        piece = body[start:min(start + 65536, after)]
+        h.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+    if how == "size":
+        h.wfile.write(b"zz\r\nnot a chunk\r\n0\r\n\r\n")
+    else:
+        h.wfile.write(b"64\r\n" + body[after:after + 10])
+    h.wfile.flush()
+    try:
+        h.connection.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
+
+
 FIXED_HEADERS = [
     ("X-Lariat-One", "first"),
     ("X-Lariat-Two", "second value"),
@@ -382,6 +424,8 @@ ROUTES = {
     "status": status,
     "slow": slow,
     "drop": drop,
+    "huge-header": huge_header,
+    "bad-chunked": bad_chunked,
     "headers": fixed_headers,
     "upload": upload,
     "uploaded": uploaded,

@@ -15,6 +15,7 @@ import hashlib
 import json
 import logging
 import os
+import select
 import shutil
 import signal
 import socket
@@ -240,11 +241,18 @@ def bare_lf(conn):
     conn.sendall(b"HTTP/1.1 200 OK\nContent-Length: 3\nConnection: close\n\nok\n")
 
 
+def silent(conn):
+    """Reads whatever comes and never answers, until the client closes (or RawServer.TIMEOUT)."""
+    while conn.recv(65536):
+        pass
+
+
 # Name -> function(connection) for listeners that misbehave below HTTP (each gets its own
 # port, listed under "raw" in servers.json and as LARIAT_RAW_<NAME> in the environment).
 RAW_SERVERS = {
     "garbage": garbage,
     "bare_lf": bare_lf,
+    "silent": silent,
 }
 
 
@@ -284,6 +292,45 @@ class RawServer:
     def stop(self):
         self._stop.set()
         self.thread.join(5)
+
+
+class FullBacklog:
+    """A listener that never completes a client's TCP handshake: it never accepts, and its
+    accept queue (backlog 0) is filled by connections of its own, so the kernel drops every
+    further SYN. Listed under "raw" as "backlog"."""
+
+    FILLERS = 8
+    PROBE = 0.5      # a connection not made within this is taken as refused by a full queue
+
+    def __init__(self):
+        self.name = "backlog"
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind((HOST, 0))
+        self.sock.listen(0)
+        self.port = self.sock.getsockname()[1]
+        self.fillers = []
+
+    def _connects(self):
+        conn = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        conn.setblocking(False)
+        conn.connect_ex((HOST, self.port))
+        _, writable, _ = select.select([], [conn], [], self.PROBE)
+        if writable and conn.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
+            self.fillers.append(conn)
+            return True
+        conn.close()
+        return False
+
+    def start(self):
+        for _ in range(self.FILLERS):
+            if not self._connects():
+                return
+        raise RuntimeError("backlog: %d connections were made, the queue never filled" % self.FILLERS)
+
+    def stop(self):
+        for conn in self.fillers:
+            conn.close()
+        self.sock.close()
 
 
 # ---- the process ----
@@ -326,6 +373,7 @@ def main():
     servers = {"http": http_server(), "https": https_server(cert, key),
                "ftp": FTPServer(ftp_root), "smtp": SMTPServer(maildir)}
     raw = {name: RawServer(name, serve) for name, serve in RAW_SERVERS.items()}
+    raw["backlog"] = FullBacklog()
     started = []
     try:
         for server in list(servers.values()) + list(raw.values()):
