@@ -32,12 +32,12 @@ int OptionScanner(int argc, char *const argv[], const char *options) noexcept {
   }
   const char letter = word[s.position++];
   const bool last_in_word = word[s.position] == '\0';
-  const char *spec = letter == ':' ? nullptr : std::strchr(options, letter);
-  if (!spec) {
+  const char *entry = letter == ':' ? nullptr : std::strchr(options, letter);
+  if (!entry) {
     if (last_in_word) NextWord();
     return Fail(argv, "illegal option", letter);
   }
-  if (spec[1] != ':') {
+  if (entry[1] != ':') {
     if (last_in_word) NextWord();
     return letter;
   }

@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (option_scanner.index < 1 || option_scanner.index > argc) fuzz::Fail("index outside the arguments");
     if (letter == -1) break;
     if (letter == '?') continue;
-    const char *spec = std::strchr(kSwitches, letter);
-    if (letter == ':' || !spec) fuzz::Fail("a letter that is no switch");
-    if ((spec[1] == ':') != (option_scanner.argument != nullptr)) fuzz::Fail("a switch argument where none belongs");
+    const char *entry = std::strchr(kSwitches, letter);
+    if (letter == ':' || !entry) fuzz::Fail("a letter that is no switch");
+    if ((entry[1] == ':') != (option_scanner.argument != nullptr)) fuzz::Fail("a switch argument where none belongs");
   }
   return 0;
 }
