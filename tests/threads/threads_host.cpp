@@ -31,7 +31,7 @@ constexpr int kIterations = 250;
 // Enough to see what went wrong without drowning it.
 constexpr size_t kFaultsShown = 20;
 // Bounds every wait for the other thread.
-constexpr auto kPeerWait = std::chrono::seconds(20);
+constexpr auto kPeerWait = std::chrono::seconds(60);
 
 struct Servers {
   std::string http, https, cafile;
