@@ -4,6 +4,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "lariat.h"
+#include "name_lookup.h"
 #include "state.h"
 #include "stems.h"
 #include "versioninfo.h"
@@ -66,11 +67,6 @@ namespace {
 constexpr unsigned kOldestSupportedCurl = 0x074b00;
 constexpr const char *kOldestSupportedCurlName = "7.75.0-DEV";
 
-// An argument as a terminated text ("" when omitted).
-std::string ArgumentText(const RXSTRING &arg) {
-  return arg.strptr ? std::string(arg.strptr, arg.strlength) : std::string();
-}
-
 bool IsGiven(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < argc && argv[index].strptr; }
 
 }  // namespace
@@ -84,7 +80,7 @@ LARIAT_FUNCTION(CurlLoadFuncs) {
   int initialised = 0;
   StartRxPackage(gd, LariatInitialiser, LARIAT_CONSTANT_PREFIX, &initialised);
   try {
-    RxSetAPIDLLName(gd, argc == 1 && argv[0].strptr ? ArgumentText(argv[0]).c_str() : "curl4");
+    RxSetAPIDLLName(gd, argc == 1 && argv[0].strptr ? std::string(ArgumentText(argv[0])).c_str() : "curl4");
   } catch (...) {
     RxSetAPIDLLName(gd, "curl4");
   }
@@ -121,7 +117,7 @@ LARIAT_FUNCTION(CurlQueryFunction) {
   const bool registered_only =
       !IsGiven(argc, argv, 1) || (argv[1].strlength > 0 && std::toupper(static_cast<unsigned char>(argv[1].strptr[0])) == 'R');
   const RXSTRING &name = argv[0];
-  if (name.strptr && name.strlength > 0 && name.strptr[name.strlength - 1] == '.') {
+  if (RxIsStemName(name)) {
     StemElements stem(name.strptr);
     unsigned count = 0;
     for (const RexxFunctionEntry *row = LariatFunctions; row->mixed_case_name; ++row) {

@@ -44,7 +44,7 @@ const FormKindEntry *FindFormKind(GlobalData *gd, const RXSTRING &given) noexcep
 constexpr int kFormRow = OptionRow("HTTPPOSTFORM");
 
 bool IsStemArgument(const RXSTRING &arg) noexcept {
-  return arg.strptr && arg.strlength > 1 && arg.strptr[arg.strlength - 1] == '.';
+  return RxIsStemName(arg) && arg.strlength > 1;
 }
 
 // The work array of a FILE part: for each file its content type (when given) and the

@@ -29,7 +29,7 @@ const char *StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
     return nullptr;
   }
   const RXSTRING &stem = argv[2];
-  if (!stem.strptr || stem.strlength == 0 || stem.strptr[stem.strlength - 1] != '.') {
+  if (!RxIsStemName(stem)) {
     LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
     return nullptr;
   }

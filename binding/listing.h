@@ -48,7 +48,7 @@ int AsText(GlobalData *gd, PRXSTRING result, const Row (&rows)[N]) noexcept {
 // Sets <prefix><stem>1 ... <prefix><stem>n to the rows and <prefix><stem>0 to n.
 template <typename Row, size_t N>
 int IntoStem(GlobalData *gd, PRXSTRING result, const Row (&rows)[N], const RXSTRING &stem) noexcept {
-  if (!stem.strptr || stem.strlength == 0 || stem.strptr[stem.strlength - 1] != '.') {
+  if (!RxIsStemName(stem)) {
     LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
     return RxReturnNumber(gd, result, 0);
   }

@@ -5,6 +5,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "state.h"
+#include "stems.h"
 #include "values.h"
 
 #include <curl/curl.h>
@@ -141,31 +142,13 @@ LARIAT_FUNCTION(CurlMimeHeaders) {
   curl_mimepart *part = PartArgument(gd, argv[0]);
   if (!part) return ReturnEmpty(gd, result);
   const RXSTRING &stem = argv[1];
-  const bool is_stem = stem.strptr && stem.strlength && stem.strptr[stem.strlength - 1] == '.';
   int count = 0;
-  if (!is_stem || !GetRexxVariableNumber(gd, stem.strptr, &count, 0) || count < 0) {
+  if (!RxIsStemName(stem) || !GetRexxVariableNumber(gd, stem.strptr, &count, 0) || count < 0) {
     LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
     return ReturnEmpty(gd, result);
   }
   curl_slist *headers = nullptr;
-  for (int i = 1; i <= count; ++i) {
-    RXSTRING value{0, nullptr};
-    if (!GetRexxVariable(gd, stem.strptr, &value, i) || !value.strptr) {
-      curl_slist_free_all(headers);
-      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
-      return ReturnEmpty(gd, result);
-    }
-    RxTraceInternal(gd, "CurlMimeHeaders(LARIATOPT_LIST)", "Variable: <%s%d> Value: <%s>", stem.strptr, i,
-                    value.strptr);
-    curl_slist *appended = curl_slist_append(headers, value.strptr);
-    gd->release(gd, value.strptr);
-    if (!appended) {
-      curl_slist_free_all(headers);
-      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
-      return ReturnEmpty(gd, result);
-    }
-    headers = appended;
-  }
+  if (!StemToList(gd, stem.strptr, count, "CurlMimeHeaders(LARIATOPT_LIST)", &headers)) return ReturnEmpty(gd, result);
   CURLcode code = curl_mime_headers(part, headers, 1);
   if (code != CURLE_OK) curl_slist_free_all(headers);
   ReportIfFailed(gd, code);

@@ -45,14 +45,11 @@ const OptionValueEntry *NamedValue(GlobalData *gd, OptionKind kind, const RXSTRI
 // libcurl keeps a string option's own copy, except where the row says it keeps the
 // pointer; then the text must live as long as the handle uses it.
 int SetString(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
-  const size_t length = RXSTRLEN(value);
-  auto *copy = static_cast<char *>(std::malloc(length + 1));
+  char *copy = CopyText(value.strptr, RXSTRLEN(value));
   if (!copy) {
     LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
     return 0;
   }
-  if (length) std::memcpy(copy, value.strptr, length);
-  copy[length] = '\0';
   const size_t slot = RowOf(row);
   if (!ReplaceSlot<char>(gd, PackageData(gd)->string_slots[slot], ValueKind::Text, copy)) {
     LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
@@ -176,7 +173,7 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
 // Two stems of option names and values, and optionally a third of extra values.
 bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
   auto is_stem = [](const RXSTRING &arg) {
-    return arg.strptr && arg.strlength > 1 && arg.strptr[arg.strlength - 1] == '.';
+    return RxIsStemName(arg) && arg.strlength > 1;
   };
   return (argc == 3 || argc == 4) && is_stem(argv[1]) && is_stem(argv[2]) && (argc == 3 || is_stem(argv[3]));
 }

@@ -7,10 +7,23 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 // Reports a failed libcurl call; the result of the setting is libcurl's code.
 inline int SetoptResult(GlobalData *gd, CURLcode code) noexcept {
   if (code != CURLE_OK) LARIAT_CURL_ERROR(gd, code);
   return code;
+}
+
+// A terminated heap copy of length bytes of text, for an option slot; null when no memory.
+inline char *CopyText(const char *text, size_t length) noexcept {
+  auto *copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy) {
+    if (length) std::memcpy(copy, text, length);
+    copy[length] = '\0';
+  }
+  return copy;
 }
 
 // Sets an option of one of these kinds; same results as SetOneOption. The call's own

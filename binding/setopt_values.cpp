@@ -68,7 +68,6 @@ int InvalidFile(GlobalData *gd) noexcept {
   return 0;
 }
 
-bool IsStem(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength && arg.strptr[arg.strlength - 1] == '.'; }
 bool IsEmpty(const RXSTRING &arg) noexcept { return RXSTRLEN(arg) == 0; }
 bool IsGiven(const RXSTRING *arg) noexcept { return arg && !IsEmpty(*arg); }
 const char *Text(const RXSTRING &arg) noexcept { return arg.strptr ? arg.strptr : ""; }
@@ -111,15 +110,6 @@ int GiveHandle(GlobalData *gd, CURL *handle, size_t row, CURLoption option, void
   return SetoptResult(gd, code);
 }
 
-char *CopyText(const char *text, size_t length) noexcept {
-  auto *copy = static_cast<char *>(std::malloc(length + 1));
-  if (copy) {
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-  }
-  return copy;
-}
-
 // Opens the named file into the row's slot, or takes the file the slot already holds
 // when the name is empty; false (error raised) when it cannot be opened.
 bool FileForRow(GlobalData *gd, size_t row, const RXSTRING &name, const char *mode, FILE **file) noexcept {
@@ -137,26 +127,11 @@ bool FileForRow(GlobalData *gd, size_t row, const RXSTRING &name, const char *mo
 
 int SetList(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
   int count = 0;
-  if (!IsStem(value) || !StemCount(gd, value, &count)) return NotAStem(gd);
+  if (!RxIsStemName(value) || !StemCount(gd, value, &count)) return NotAStem(gd);
   curl_slist *&slot = PackageData(gd)->list_slots[RowOf(row)];
   ReplaceSlot<curl_slist>(gd, slot, ValueKind::List, nullptr);
   curl_slist *list = nullptr;
-  for (int i = 1; i <= count; ++i) {
-    Element element(gd, value, i);
-    if (!element.ok()) {
-      curl_slist_free_all(list);
-      NotAStem(gd);
-      return 1;
-    }
-    RxTraceInternal(gd, "CurlSetopt(LARIATOPT_LIST)", "Variable: <%s%d> Value: <%s>", value.strptr, i, element.text());
-    curl_slist *appended = curl_slist_append(list, element.text());
-    if (!appended) {
-      curl_slist_free_all(list);
-      OutOfMemory(gd);
-      return 1;
-    }
-    list = appended;
-  }
+  if (!StemToList(gd, value.strptr, count, "CurlSetopt(LARIATOPT_LIST)", &list)) return 1;
   if (!ReplaceSlot<curl_slist>(gd, slot, ValueKind::List, list)) {
     OutOfMemory(gd);
     return 1;
@@ -228,7 +203,7 @@ int SetInFileName(GlobalData *gd, CURL *handle, const OptionEntry &row, const RX
 
 int SetPostData(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
   int count = 0;
-  if (!(IsStem(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
+  if (!(RxIsStemName(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
   const size_t slot = RowOf(row);
   CurlPackageData *data = PackageData(gd);
   ReplaceSlot<curl_httppost>(gd, data->form_first_slots[slot], ValueKind::FormChain, nullptr);
@@ -290,7 +265,7 @@ bool JoinStem(GlobalData *gd, const RXSTRING &stem, int count, const RXSTRING *s
 int SetPostFields(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value, const RXSTRING *extra,
                   ULONG argc) noexcept {
   int count = 0;
-  if (!(IsStem(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
+  if (!(RxIsStemName(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
   const size_t slot = RowOf(row);
   char *&kept = PackageData(gd)->string_slots[slot];
   ReplaceSlot<char>(gd, kept, ValueKind::Text, nullptr);
@@ -319,7 +294,7 @@ bool KeepStemName(GlobalData *gd, CURL *handle, size_t row, const RXSTRING &stem
 
 int SetOutStem(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value, const RXSTRING *extra,
                ULONG argc) noexcept {
-  if (!(IsStem(value) || IsEmpty(value))) return NotAStem(gd);
+  if (!(RxIsStemName(value) || IsEmpty(value))) return NotAStem(gd);
   const size_t slot = RowOf(row);
   if (!KeepStemName(gd, handle, slot, value)) return OutOfMemory(gd);
   CurlPackageData *data = PackageData(gd);
@@ -335,7 +310,7 @@ int SetOutStem(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTR
 }
 
 int SetHeaderStem(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
-  if (!(IsStem(value) || IsEmpty(value))) return NotAStem(gd);
+  if (!(RxIsStemName(value) || IsEmpty(value))) return NotAStem(gd);
   const size_t slot = RowOf(row);
   if (!KeepStemName(gd, handle, slot, value)) return OutOfMemory(gd);
   CurlPackageData *data = PackageData(gd);
@@ -352,7 +327,7 @@ int SetHttpPostForm(GlobalData *gd, CURL *handle, const OptionEntry &row) noexce
 int SetInStem(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value, const RXSTRING *extra,
               ULONG argc) noexcept {
   int count = 0;
-  if (!(IsStem(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
+  if (!(RxIsStemName(value) || IsEmpty(value)) || !StemCount(gd, value, &count)) return NotAStem(gd);
   std::string joined;
   if (!JoinStem(gd, value, count, argc >= 4 ? extra : nullptr, true, joined)) return 1;
   auto *record = static_cast<InStemData *>(std::calloc(1, sizeof(InStemData)));

@@ -1,5 +1,7 @@
 #include "stems.h"
 
+#include "errors.h"
+
 #include "state.h"
 #include "values.h"
 
@@ -48,3 +50,26 @@ const char *PendingStem(GlobalData *gd, int row) noexcept {
 }
 
 void ReleasePendingStem(GlobalData *gd, int row) noexcept { EndUse(gd, PendingKey(gd), row); }
+
+bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_name, curl_slist **list) noexcept {
+  curl_slist *built = nullptr;
+  for (int i = 1; i <= count; ++i) {
+    RXSTRING value{0, nullptr};
+    if (!GetRexxVariable(gd, stem, &value, i) || !value.strptr) {
+      curl_slist_free_all(built);
+      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+      return false;
+    }
+    RxTraceInternal(gd, trace_name, "Variable: <%s%d> Value: <%s>", stem, i, value.strptr);
+    curl_slist *appended = curl_slist_append(built, value.strptr);
+    gd->release(gd, value.strptr);
+    if (!appended) {
+      curl_slist_free_all(built);
+      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+      return false;
+    }
+    built = appended;
+  }
+  *list = built;
+  return true;
+}

@@ -3,6 +3,8 @@
 
 #include "rxpack.h"
 
+#include <curl/curl.h>
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,6 +24,10 @@ class StemElements {
   size_t stem_length_ = 0;
   bool ok_ = false;
 };
+
+// A libcurl string list of the elements 1 to count of stem, each traced under trace_name;
+// false, with error 8 (an element missing) or 4 (no memory) raised, when it cannot be built.
+bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_name, curl_slist **list) noexcept;
 
 // The stem that a pending OUTSTEM or HEADERSTEM setting (its option row) fills. The
 // setting holds its own reference to the name it was given, so that emptying the option

@@ -5,6 +5,7 @@
 #include "info_table.h"
 #include "lariat.h"
 #include "listing.h"
+#include "name_lookup.h"
 #include "options.h"
 #include "state.h"
 #include "versioninfo.h"
@@ -75,7 +76,7 @@ int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING resu
 }
 
 int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING &value, PRXSTRING result) {
-  const std::string text = value.strptr ? std::string(value.strptr, value.strlength) : std::string();
+  const std::string text(ArgumentText(value));
   switch (variable) {
     case PackageVariable::Debug: {
       uint32_t flags = 0;

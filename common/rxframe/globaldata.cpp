@@ -41,15 +41,6 @@ void CopyText(char *target, size_t size, const char *text) noexcept {
   target[size - 1] = '\0';
 }
 
-void WriteTermExit(GlobalData *gd, long code) noexcept {
-  if ((gd->run_flags & RUNFLAG_VERBOSE) && gd->trace_stream) {
-    std::fputs("++\r\n", gd->trace_stream);
-    std::fprintf(gd->trace_stream, "++ Exiting %s() with %ld from thread %ld\r\n", "TermRxPackage", code,
-                 platform::ThreadId());
-    std::fflush(gd->trace_stream);
-  }
-}
-
 }  // namespace
 
 GlobalData *GetGlobalData() noexcept {
@@ -62,12 +53,9 @@ GlobalData *GetGlobalData() noexcept {
 }
 
 GlobalData *CreateGlobalData() noexcept {
-  int code = 0;
-  if (!platform::ThreadSlotReady(&code)) {
-    std::fprintf(stderr, "Unable to allocate thread local memory: %d\n", code);
-    return nullptr;
-  }
-  if (auto *existing = static_cast<GlobalData *>(platform::ThreadSlotGet())) return existing;
+  if (GlobalData *existing = GetGlobalData()) return existing;
+  // GetGlobalData has reported a slot that cannot be made.
+  if (!platform::ThreadSlotReady(nullptr)) return nullptr;
 
   auto *gd = static_cast<GlobalData *>(std::calloc(1, sizeof(GlobalData)));
   if (!gd) return nullptr;
@@ -130,12 +118,12 @@ int TermRxPackage(GlobalData *gd, RxTerminator terminator, const RexxFunctionEnt
   if (terminator) {
     int rc = terminator(gd);
     if (rc) {
-      WriteTermExit(gd, rc);
+      LeaveRxFunction(gd, "TermRxPackage", rc);
       return rc;
     }
   }
   RexxDeregisterSubcom("Lariat", nullptr);
-  WriteTermExit(gd, 0);
+  LeaveRxFunction(gd, "TermRxPackage", 0);
   if (IsTraceFile(gd->trace_stream)) {
     std::fclose(gd->trace_stream);
     gd->trace_stream = nullptr;

@@ -148,6 +148,11 @@ int RxCompareNoCase(GlobalData *gd, const char *one, const char *two, int count)
 char *RxStrToUpper(GlobalData *gd, char *text) noexcept;
 
 // --- REXX variable access ------------------------------------------------------------
+// Whether an argument names a stem: a text ending in ".".
+inline bool RxIsStemName(const RXSTRING &arg) noexcept {
+  return arg.strptr && arg.strlength > 0 && arg.strptr[arg.strlength - 1] == '.';
+}
+
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value,
                     size_t value_length) noexcept;
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;

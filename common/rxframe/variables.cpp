@@ -138,9 +138,7 @@ int *FetchNumber(GlobalData *gd, const char *name, size_t name_length, int *valu
   return value;
 }
 
-bool IsStemName(const RXSTRING *stem) noexcept {
-  return stem && stem->strptr && stem->strlength > 0 && stem->strptr[stem->strlength - 1] == '.';
-}
+bool IsStemName(const RXSTRING *stem) noexcept { return stem && RxIsStemName(*stem); }
 
 // Reads the count of a stem and allocates an array for its elements; -1 on failure.
 template <typename Element>
