@@ -126,7 +126,9 @@ void SetErrorCode(GlobalData *gd, const char *suffix, int code) noexcept {
 
 }  // namespace
 
-int SetIntError(GlobalData *gd, const char *file, int line, int number, const char *text) noexcept {
+namespace {
+
+int StoreIntError(GlobalData *gd, const char *file, int line, int number, const char *text) noexcept {
   RxTraceInternal(gd, "SetIntError", "%s,%d,%d,%s", file, line, number, text);
   CurlPackageData *data = PackageData(gd);
   data->internal_error = -number;
@@ -140,12 +142,20 @@ int SetIntError(GlobalData *gd, const char *file, int line, int number, const ch
   return data->internal_error;
 }
 
-int SetNamedIntError(GlobalData *gd, const char *file, int line, int number, const char *text, const char *separator,
-                     const char *name, size_t name_length) noexcept {
+}  // namespace
+
+int SetIntError(GlobalData *gd, const char *file, int line, Error error) noexcept {
+  const ErrorRow &row = RowOf(error);
+  return StoreIntError(gd, file, line, row.number, row.text.data());
+}
+
+int SetNamedIntError(GlobalData *gd, const char *file, int line, Error error, std::string_view name) noexcept {
+  const ErrorRow &row = RowOf(error);
   char composed[LARIAT_ERROR_MESSAGE_SIZE];
-  const int shown = static_cast<int>(name_length < sizeof composed ? name_length : sizeof composed);
-  FormatBounded(composed, sizeof composed, "%s%s%.*s", text, separator, shown, name ? name : "");
-  return SetIntError(gd, file, line, number, composed);
+  const int shown = static_cast<int>(name.size() < sizeof composed ? name.size() : sizeof composed);
+  FormatBounded(composed, sizeof composed, "%.*s%.*s%.*s", static_cast<int>(row.text.size()), row.text.data(),
+                static_cast<int>(row.separator.size()), row.separator.data(), shown, name.data() ? name.data() : "");
+  return StoreIntError(gd, file, line, row.number, composed);
 }
 
 int ClearIntError(GlobalData *gd) noexcept {
@@ -172,7 +182,7 @@ void ClearCURLError(GlobalData *gd) noexcept {
 }
 
 void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noexcept {
-  SetIntError(gd, file, line, INTERR_CURL_ERROR, INTERR_CURL_ERROR_STRING);
+  SetIntError(gd, file, line, Error::CurlError);
   SetCURLError(gd, code, CurlErrorName(code));
 }
 

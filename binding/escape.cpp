@@ -63,17 +63,17 @@ size_t Unescape(const char *text, size_t length, char *out) noexcept {
 
 using Converter = size_t (*)(const char *text, size_t length, char *out) noexcept;
 
-int Convert(const char *name, Converter convert, size_t growth, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
-  GlobalData *gd = BeginCurlFunction(name, argc, argv, 2, 2);
+int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
+  GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
-  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnNumber(gd, result, INTERR_INVALID_HANDLE);
+  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
   const RXSTRING &text = argv[1];
   const size_t length = RXSTRLEN(text);
   auto *block = length < (SIZE_MAX - 1) / growth
                     ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
                     : nullptr;
   if (!block) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
   }
   block[convert(text.strptr, length, block)] = '\0';
@@ -82,6 +82,6 @@ int Convert(const char *name, Converter convert, size_t growth, ULONG argc, PRXS
 
 }  // namespace
 
-LARIAT_FUNCTION(CurlEscape) { return Convert("CurlEscape", Escape, 3, argc, argv, result); }
+LARIAT_FUNCTION(CurlEscape) { return Convert(Function::CurlEscape, Escape, 3, argc, argv, result); }
 
-LARIAT_FUNCTION(CurlUnescape) { return Convert("CurlUnescape", Unescape, 1, argc, argv, result); }
+LARIAT_FUNCTION(CurlUnescape) { return Convert(Function::CurlUnescape, Unescape, 1, argc, argv, result); }

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "name_lookup.h"
 #include "options.h"
 #include "state.h"
 #include "values.h"
@@ -146,20 +147,19 @@ const char *FormAddResultName(CURLFORMcode code) noexcept {
 }
 
 LARIAT_FUNCTION(CurlFormAdd) {
-  GlobalData *gd = BeginCurlFunction("CurlFormAdd", argc, argv, 5, 0);
+  GlobalData *gd = BeginCurlFunction(Function::CurlFormAdd, argc, argv);
   if (!gd) return 1;
   if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnString(gd, result, "");
   const FormKindEntry *kind = FindFormKind(gd, argv[1]);
   if (!kind) {
-    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", argv[1].strptr,
-                           argv[1].strptr ? argv[1].strlength : 0);
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
     return RxReturnString(gd, result, "");
   }
   CURLFORMcode code = CURL_FORMADD_OK;
   if (kind->kind == FormKind::CopyContents) {
     const RXSTRING &name = argv[2], &type = argv[3], &contents = argv[4];
     if (!GivenText(name)) {
-      LARIAT_INT_ERROR(gd, INTERR_MIME_FIELD, INTERR_MIME_FIELD_STRING);
+      LARIAT_RAISE(gd, Error::FieldMissing);
       return RxReturnString(gd, result, "");
     }
     RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%s> ContentType: <%s> Value: <%s>", name.strptr,
@@ -173,23 +173,23 @@ LARIAT_FUNCTION(CurlFormAdd) {
     try {
       code = AddFilePart(gd, argc, argv, &stems_ok);
     } catch (const std::bad_alloc &) {
-      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+      LARIAT_RAISE(gd, Error::NoMemory);
       return RxReturnString(gd, result, "");
     }
     if (!stems_ok) {
-      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+      LARIAT_RAISE(gd, Error::InvalidStem);
       return RxReturnString(gd, result, "");
     }
   }
   if (code != CURL_FORMADD_OK) {
-    LARIAT_INT_ERROR(gd, INTERR_CURL_ERROR, INTERR_CURL_ERROR_STRING);
+    LARIAT_RAISE(gd, Error::CurlError);
     SetCURLError(gd, code, FormAddResultName(code));
   }
   return RxReturnString(gd, result, "");
 }
 
 LARIAT_FUNCTION(CurlFormFree) {
-  GlobalData *gd = BeginCurlFunction("CurlFormFree", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlFormFree, argc, argv);
   if (!gd) return 1;
   if (HandleArgument(gd, argv[0], HandleKind::Easy)) {
     CurlPackageData *data = PackageData(gd);

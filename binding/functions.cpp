@@ -1,36 +1,47 @@
-// The package's function table, in the order in which it is registered and listed.
+// The function table and the prologue of every function, from the rows of functions.def.
 #include "functions.h"
 
-#include "lariat.h"
+#include "errors.h"
+#include "state.h"
 
 #include <iterator>
 
+namespace {
+
+// A function's name in upper case, as the interpreter registers it, made while compiling.
+template <size_t N>
+struct UpperName {
+  char text[N];
+  consteval explicit UpperName(const char (&name)[N]) : text() {
+    for (size_t i = 0; i < N; ++i) text[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+  }
+};
+
+#define LARIAT_FUNCTION_ROW(name, minimum, maximum) constexpr UpperName kUpper##name(#name);
+#include "functions.def"
+#undef LARIAT_FUNCTION_ROW
+
+// The table's flag word is read by nothing; it is 1 in every row but the loader's.
+constexpr int Flag(std::string_view name) noexcept { return name == "CurlLoadFuncs" ? 0 : 1; }
+
+}  // namespace
+
 const RexxFunctionEntry LariatFunctions[] = {
-    {"CURLINIT", CurlInit, "CurlInit", 1, 0, 0, 0},
-    {"CURLCLEANUP", CurlCleanup, "CurlCleanup", 1, 0, 0, 0},
-    {"CURLSETOPT", CurlSetopt, "CurlSetopt", 1, 0, 0, 0},
-    {"CURLRESET", CurlReset, "CurlReset", 1, 0, 0, 0},
-    {"CURLPERFORM", CurlPerform, "CurlPerform", 1, 0, 0, 0},
-    {"CURLGETINFO", CurlGetinfo, "CurlGetinfo", 1, 0, 0, 0},
-    {"CURLFORMADD", CurlFormAdd, "CurlFormAdd", 1, 0, 0, 0},
-    {"CURLFORMFREE", CurlFormFree, "CurlFormFree", 1, 0, 0, 0},
-    {"CURLESCAPE", CurlEscape, "CurlEscape", 1, 0, 0, 0},
-    {"CURLUNESCAPE", CurlUnescape, "CurlUnescape", 1, 0, 0, 0},
-    {"CURLMIMEINIT", CurlMimeInit, "CurlMimeInit", 1, 0, 0, 0},
-    {"CURLMIMEFREE", CurlMimeFree, "CurlMimeFree", 1, 0, 0, 0},
-    {"CURLMIMEADDPART", CurlMimeAddpart, "CurlMimeAddpart", 1, 0, 0, 0},
-    {"CURLMIMETYPE", CurlMimeType, "CurlMimeType", 1, 0, 0, 0},
-    {"CURLMIMENAME", CurlMimeName, "CurlMimeName", 1, 0, 0, 0},
-    {"CURLMIMEDATA", CurlMimeData, "CurlMimeData", 1, 0, 0, 0},
-    {"CURLMIMEFILENAME", CurlMimeFilename, "CurlMimeFilename", 1, 0, 0, 0},
-    {"CURLMIMEFILEDATA", CurlMimeFiledata, "CurlMimeFiledata", 1, 0, 0, 0},
-    {"CURLMIMEHEADERS", CurlMimeHeaders, "CurlMimeHeaders", 1, 0, 0, 0},
-    {"CURLMIMESUBPARTS", CurlMimeSubparts, "CurlMimeSubparts", 1, 0, 0, 0},
-    {"CURLMIMEENCODER", CurlMimeEncoder, "CurlMimeEncoder", 1, 0, 0, 0},
-    {"CURLVARIABLE", CurlVariable, "CurlVariable", 1, 0, 0, 0},
-    {"CURLQUERYFUNCTION", CurlQueryFunction, "CurlQueryFunction", 1, 0, 0, 0},
-    {"CURLDROPFUNCS", CurlDropFuncs, "CurlDropFuncs", 1, 0, 0, 0},
-    {"CURLLOADFUNCS", CurlLoadFuncs, "CurlLoadFuncs", 0, 0, 0, 0},
+#define LARIAT_FUNCTION_ROW(name, minimum, maximum) {kUpper##name.text, name, #name, Flag(#name), 0, 0, 0},
+#include "functions.def"
+#undef LARIAT_FUNCTION_ROW
     {nullptr, nullptr, nullptr, 0, 0, 0, 0},
 };
-static_assert(std::size(LariatFunctions) == 26, "twenty-five functions and the closing row");
+static_assert(std::size(LariatFunctions) == std::size(kFunctionRows) + 1, "one entry per row and the closing one");
+
+GlobalData *BeginCurlFunction(Function function, ULONG argc, PRXSTRING argv, ErrorClearing clearing) noexcept {
+  const FunctionRow &row = RowOf(function);
+  GlobalData *gd = EnterRxFunction(GetGlobalData(), row.name.data(), argc, argv);
+  if (!gd) return nullptr;
+  CurlPackageData *data = PackageData(gd);
+  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error))
+    ClearCURLError(gd);
+  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->internal_error))
+    ClearIntError(gd);
+  return RxCheckArgumentCount(gd, row.name.data(), static_cast<int>(argc), row.minimum, row.maximum) ? nullptr : gd;
+}

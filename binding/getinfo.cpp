@@ -25,12 +25,12 @@ int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
 // or is no stem name.
 const char *StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
   if (argc != 3) {
-    LARIAT_INT_ERROR(gd, INTERR_TOO_FEW_ARGS, INTERR_TOO_FEW_ARGS_STRING);
+    LARIAT_RAISE(gd, Error::TooFewArguments);
     return nullptr;
   }
   const RXSTRING &stem = argv[2];
   if (!RxIsStemName(stem)) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+    LARIAT_RAISE(gd, Error::InvalidStem);
     return nullptr;
   }
   return stem.strptr;
@@ -74,7 +74,7 @@ int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRIN
     if (!value.name.empty() && taken(value)) length += value.name.size() + 1;
   auto *text = static_cast<char *>(platform::AllocInterpreterBlock(length));
   if (!text) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return ReturnEmpty(gd, result);
   }
   char *end = text;
@@ -90,7 +90,7 @@ int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRIN
 }  // namespace
 
 LARIAT_FUNCTION(CurlGetinfo) {
-  GlobalData *gd = BeginCurlFunction("CurlGetinfo", argc, argv, 2, 3);
+  GlobalData *gd = BeginCurlFunction(Function::CurlGetinfo, argc, argv);
   if (!gd) return 1;
   std::optional<void *> argument = HandleArgument(gd, argv[0], HandleKind::Easy);
   if (!argument) return ReturnEmpty(gd, result);
@@ -98,7 +98,7 @@ LARIAT_FUNCTION(CurlGetinfo) {
   const std::string_view name = ArgumentText(argv[1]);
   const InfoEntry *row = FindNamedRow(gd, kInfoTable, name, [](const InfoEntry &) { return true; });
   if (!row) {
-    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", name.data(), name.size());
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, name);
     return ReturnEmpty(gd, result);
   }
   if (!row->replacement.empty())

@@ -82,20 +82,8 @@ void ForgetOwnedHandles(GlobalData *gd, const void *owner, HandleKind kind) noex
 std::optional<void *> HandleArgument(GlobalData *gd, const RXSTRING &arg, HandleKind kind) noexcept {
   void *handle = nullptr;
   if (RxStrToPointer(gd, &arg, &handle) == 0 && (!handle || IsLiveHandle(gd, kind, handle))) return handle;
-  LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+  LARIAT_RAISE(gd, Error::InvalidHandle);
   return std::nullopt;
-}
-
-GlobalData *BeginCurlFunction(PCSZ name, ULONG argc, PRXSTRING argv, int minimum, int maximum,
-                              ErrorClearing clearing) noexcept {
-  GlobalData *gd = EnterRxFunction(GetGlobalData(), name, argc, argv);
-  if (!gd) return nullptr;
-  CurlPackageData *data = PackageData(gd);
-  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error))
-    ClearCURLError(gd);
-  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->internal_error))
-    ClearIntError(gd);
-  return RxCheckArgumentCount(gd, name, static_cast<int>(argc), minimum, maximum) ? nullptr : gd;
 }
 
 namespace {
@@ -115,7 +103,7 @@ void EmptySlots(GlobalData *gd) noexcept {
 }  // namespace
 
 LARIAT_FUNCTION(CurlInit) {
-  GlobalData *gd = BeginCurlFunction("CurlInit", argc, argv, 0, 0, ErrorClearing::Always);
+  GlobalData *gd = BeginCurlFunction(Function::CurlInit, argc, argv, ErrorClearing::Always);
   if (!gd) return 1;
   RxTraceInternal(gd, "init_options", nullptr);
   EmptySlots(gd);
@@ -127,17 +115,17 @@ LARIAT_FUNCTION(CurlInit) {
   RxTraceInternal(gd, "CurlInit", "RexxCallback unavailable: Other Interpreter");
   if (handle && !RememberHandle(gd, HandleKind::Easy, handle)) {
     curl_easy_cleanup(handle);
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     handle = nullptr;
   }
   return RxReturnPointer(gd, result, handle);
 }
 
 LARIAT_FUNCTION(CurlCleanup) {
-  GlobalData *gd = BeginCurlFunction("CurlCleanup", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlCleanup, argc, argv);
   if (!gd) return 1;
   std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
-  if (!handle) return RxReturnNumber(gd, result, INTERR_INVALID_HANDLE);
+  if (!handle) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
   if (*handle) {
     curl_easy_cleanup(static_cast<CURL *>(*handle));
     ForgetHandle(gd, *handle);
@@ -148,7 +136,7 @@ LARIAT_FUNCTION(CurlCleanup) {
 }
 
 LARIAT_FUNCTION(CurlReset) {
-  GlobalData *gd = BeginCurlFunction("CurlReset", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlReset, argc, argv);
   if (!gd) return 1;
   std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
   // libcurl does not accept a null handle here.

@@ -1,9 +1,8 @@
 // Transfer, MIME and MIME-part handles: the numbers a REXX program holds are checked
 // against the handles of the thread that are still alive before libcurl sees them.
-// Also the common start of every binding function.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <curl/curl.h>
 
@@ -32,10 +31,3 @@ void DestroyHandleRegistry(HandleRegistry *registry) noexcept;
 // a text that is not the number of a live handle of that kind raises internal error 5
 // and gives no value.
 std::optional<void *> HandleArgument(GlobalData *gd, const RXSTRING &arg, HandleKind kind) noexcept;
-
-enum class ErrorClearing { Pending, Always, Never };
-
-// The start of a binding function: enter it, clear errors, check the argument count.
-// Null means the count was wrong (the function returns 1 to the interpreter).
-GlobalData *BeginCurlFunction(PCSZ name, ULONG argc, PRXSTRING argv, int minimum, int maximum,
-                              ErrorClearing clearing = ErrorClearing::Pending) noexcept;

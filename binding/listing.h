@@ -4,7 +4,7 @@
 
 #include "errors.h"
 #include "platform.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +29,7 @@ int AsText(GlobalData *gd, PRXSTRING result, const Row (&rows)[N]) noexcept {
     length += rows[i].name.size() + 1 + (rows[i].replacement.empty() ? 0 : rows[i].replacement.size() + 1);
   auto *text = static_cast<char *>(platform::AllocInterpreterBlock(length));
   if (!text) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnNumber(gd, result, 0);
   }
   char *end = text;
@@ -49,7 +49,7 @@ int AsText(GlobalData *gd, PRXSTRING result, const Row (&rows)[N]) noexcept {
 template <typename Row, size_t N>
 int IntoStem(GlobalData *gd, PRXSTRING result, const Row (&rows)[N], const RXSTRING &stem) noexcept {
   if (!RxIsStemName(stem)) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+    LARIAT_RAISE(gd, Error::InvalidStem);
     return RxReturnNumber(gd, result, 0);
   }
   try {
@@ -65,7 +65,7 @@ int IntoStem(GlobalData *gd, PRXSTRING result, const Row (&rows)[N], const RXSTR
     const std::string value = std::to_string(count);
     SetRexxVariable(gd, name.data(), name.size(), value.data(), value.size());
   } catch (const std::bad_alloc &) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
   }
   return RxReturnNumber(gd, result, 0);
 }

@@ -33,15 +33,15 @@ void ContentsReplaced(GlobalData *gd, const void *part) noexcept { ForgetOwnedHa
 curl_mimepart *PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
   std::optional<void *> part = HandleArgument(gd, arg, HandleKind::MimePart);
   if (part && !*part) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    LARIAT_RAISE(gd, Error::InvalidHandle);
     return nullptr;
   }
   return part ? static_cast<curl_mimepart *>(*part) : nullptr;
 }
 
-int SetText(const char *name, TextSetter setter, bool replaces_contents, ULONG argc, PRXSTRING argv,
+int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG argc, PRXSTRING argv,
             PRXSTRING result) noexcept {
-  GlobalData *gd = BeginCurlFunction(name, argc, argv, 2, 2);
+  GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
   if (curl_mimepart *part = PartArgument(gd, argv[0])) {
     if (replaces_contents) ContentsReplaced(gd, part);
@@ -53,7 +53,7 @@ int SetText(const char *name, TextSetter setter, bool replaces_contents, ULONG a
 }  // namespace
 
 LARIAT_FUNCTION(CurlMimeInit) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeInit", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeInit, argc, argv);
   if (!gd) return 1;
   std::optional<void *> easy = HandleArgument(gd, argv[0], HandleKind::Easy);
   if (!easy) return ReturnEmpty(gd, result);
@@ -64,17 +64,17 @@ LARIAT_FUNCTION(CurlMimeInit) {
     DropValue(gd, mime);
     mime = nullptr;
   }
-  if (!mime && *easy) LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+  if (!mime && *easy) LARIAT_RAISE(gd, Error::NoMemory);
   return RxReturnPointer(gd, result, mime);
 }
 
 LARIAT_FUNCTION(CurlMimeFree) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeFree", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeFree, argc, argv);
   if (!gd) return 1;
   std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
   // A structure nested in a part belongs to that part.
   if (mime && *mime && HandleOwner(gd, *mime)) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    LARIAT_RAISE(gd, Error::InvalidHandle);
     mime.reset();
   }
   if (mime && *mime) {
@@ -85,36 +85,36 @@ LARIAT_FUNCTION(CurlMimeFree) {
 }
 
 LARIAT_FUNCTION(CurlMimeAddpart) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeAddpart", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeAddpart, argc, argv);
   if (!gd) return 1;
   std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
   if (!mime || !*mime) {
-    if (mime) LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    if (mime) LARIAT_RAISE(gd, Error::InvalidHandle);
     return ReturnEmpty(gd, result);
   }
   curl_mimepart *part = curl_mime_addpart(static_cast<curl_mime *>(*mime));
   // A part that cannot be recorded stays with its structure, which releases it.
   if (part && !RememberHandle(gd, HandleKind::MimePart, part, *mime)) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     part = nullptr;
   }
   return RxReturnPointer(gd, result, part);
 }
 
-LARIAT_FUNCTION(CurlMimeName) { return SetText("CurlMimeName", curl_mime_name, false, argc, argv, result); }
+LARIAT_FUNCTION(CurlMimeName) { return SetText(Function::CurlMimeName, curl_mime_name, false, argc, argv, result); }
 
-LARIAT_FUNCTION(CurlMimeType) { return SetText("CurlMimeType", curl_mime_type, false, argc, argv, result); }
+LARIAT_FUNCTION(CurlMimeType) { return SetText(Function::CurlMimeType, curl_mime_type, false, argc, argv, result); }
 
 LARIAT_FUNCTION(CurlMimeFilename) {
-  return SetText("CurlMimeFilename", curl_mime_filename, false, argc, argv, result);
+  return SetText(Function::CurlMimeFilename, curl_mime_filename, false, argc, argv, result);
 }
 
 LARIAT_FUNCTION(CurlMimeFiledata) {
-  return SetText("CurlMimeFiledata", curl_mime_filedata, true, argc, argv, result);
+  return SetText(Function::CurlMimeFiledata, curl_mime_filedata, true, argc, argv, result);
 }
 
 LARIAT_FUNCTION(CurlMimeData) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeData", argc, argv, 2, 2);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeData, argc, argv);
   if (!gd) return 1;
   if (curl_mimepart *part = PartArgument(gd, argv[0])) {
     ContentsReplaced(gd, part);
@@ -125,26 +125,26 @@ LARIAT_FUNCTION(CurlMimeData) {
 }
 
 LARIAT_FUNCTION(CurlMimeEncoder) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeEncoder", argc, argv, 2, 2);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeEncoder, argc, argv);
   if (!gd) return 1;
   if (curl_mimepart *part = PartArgument(gd, argv[0])) {
     if (const char *encoding = TextArgument(argv[1]))
       ReportIfFailed(gd, curl_mime_encoder(part, encoding));
     else
-      LARIAT_INT_ERROR(gd, INTERR_MIME_FIELD, INTERR_MIME_FIELD_STRING);
+      LARIAT_RAISE(gd, Error::FieldMissing);
   }
   return ReturnEmpty(gd, result);
 }
 
 LARIAT_FUNCTION(CurlMimeHeaders) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeHeaders", argc, argv, 2, 2);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeHeaders, argc, argv);
   if (!gd) return 1;
   curl_mimepart *part = PartArgument(gd, argv[0]);
   if (!part) return ReturnEmpty(gd, result);
   const RXSTRING &stem = argv[1];
   int count = 0;
   if (!RxIsStemName(stem) || !GetRexxVariableNumber(gd, stem.strptr, &count, 0) || count < 0) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+    LARIAT_RAISE(gd, Error::InvalidStem);
     return ReturnEmpty(gd, result);
   }
   curl_slist *headers = nullptr;
@@ -156,14 +156,14 @@ LARIAT_FUNCTION(CurlMimeHeaders) {
 }
 
 LARIAT_FUNCTION(CurlMimeSubparts) {
-  GlobalData *gd = BeginCurlFunction("CurlMimeSubparts", argc, argv, 2, 2);
+  GlobalData *gd = BeginCurlFunction(Function::CurlMimeSubparts, argc, argv);
   if (!gd) return 1;
   curl_mimepart *part = PartArgument(gd, argv[0]);
   if (!part) return ReturnEmpty(gd, result);
   std::optional<void *> mime = HandleArgument(gd, argv[1], HandleKind::Mime);
   // A structure already nested in a part cannot be given to another.
   if (mime && *mime && HandleOwner(gd, *mime)) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    LARIAT_RAISE(gd, Error::InvalidHandle);
     mime.reset();
   }
   if (!mime) return ReturnEmpty(gd, result);

@@ -1,7 +1,7 @@
 // Finding a row of a name table by the name a REXX program gave, in full or abbreviated.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <string_view>
 

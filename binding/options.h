@@ -3,7 +3,7 @@
 #pragma once
 
 #include "name_lookup.h"
-#include "rxpack.h"
+#include "rxframe.h"
 #include "state.h"
 
 #include <curl/curl.h>

@@ -50,7 +50,7 @@ void CompleteHeaderStem(GlobalData *gd, CurlPackageData *data) noexcept {
 }  // namespace
 
 LARIAT_FUNCTION(CurlPerform) {
-  GlobalData *gd = BeginCurlFunction("CurlPerform", argc, argv, 1, 1);
+  GlobalData *gd = BeginCurlFunction(Function::CurlPerform, argc, argv);
   if (!gd) return 1;
   std::optional<void *> argument = HandleArgument(gd, argv[0], HandleKind::Easy);
   if (!argument) return RxReturnString(gd, result, "");
@@ -62,7 +62,7 @@ LARIAT_FUNCTION(CurlPerform) {
   const CURLcode code = curl_easy_perform(handle);
   data->curl_error = code;
   if (code != CURLE_OK) {
-    LARIAT_INT_ERROR(gd, INTERR_CURL_ERROR, INTERR_CURL_ERROR_STRING);
+    LARIAT_RAISE(gd, Error::CurlError);
     SetCURLError(gd, code, data->error_buffer);
   }
   RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(code));

@@ -23,7 +23,7 @@ namespace {
 constexpr const char *kSetopt = "CurlSetopt";
 
 void ReportInvalidOption(GlobalData *gd, const RXSTRING &name) noexcept {
-  LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", name.strptr, RXSTRLEN(name));
+  LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(name));
 }
 
 int TextWidth(std::string_view text) noexcept { return static_cast<int>(text.size()); }
@@ -47,19 +47,19 @@ const OptionValueEntry *NamedValue(GlobalData *gd, OptionKind kind, const RXSTRI
 int SetString(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
   char *copy = CopyText(value.strptr, RXSTRLEN(value));
   if (!copy) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return 0;
   }
   const size_t slot = RowOf(row);
   if (!ReplaceSlot<char>(gd, PackageData(gd)->string_slots[slot], ValueKind::Text, copy)) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return 0;
   }
   if (row.passes == LibcurlValue::EnableFlag) return SetoptResult(gd, curl_easy_setopt(handle, row.option, 1L));
   const int code = SetoptResult(gd, curl_easy_setopt(handle, row.option, copy));
   if (code == CURLE_OK && row.passes == LibcurlValue::KeptPointer && !UseValue(gd, handle, static_cast<int>(slot), copy)) {
     curl_easy_setopt(handle, row.option, static_cast<char *>(nullptr));
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
   }
   return code;
 }
@@ -70,14 +70,14 @@ int SetMimeHandle(GlobalData *gd, CURL *handle, const OptionEntry &row, const RX
   std::optional<void *> mime = HandleArgument(gd, value, HandleKind::Mime);
   if (!mime) return 0;
   if (*mime && HandleOwner(gd, *mime)) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    LARIAT_RAISE(gd, Error::InvalidHandle);
     return 0;
   }
   RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(reinterpret_cast<intptr_t>(*mime)));
   const int code = SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<curl_mime *>(*mime)));
   if (code == CURLE_OK && !UseValue(gd, handle, static_cast<int>(RowOf(row)), *mime)) {
     curl_easy_setopt(handle, row.option, static_cast<curl_mime *>(nullptr));
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
   }
   return code;
 }
@@ -86,7 +86,7 @@ int SetLong(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING
   if (row.passes == LibcurlValue::MimeHandle) return SetMimeHandle(gd, handle, row, value);
   int32_t number = 0;
   if (RxStrToLong(gd, &value, &number) != 0) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_NUMBER, INTERR_INVALID_NUMBER_STRING);
+    LARIAT_RAISE(gd, Error::InvalidNumber);
     return 0;
   }
   RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
@@ -96,7 +96,7 @@ int SetLong(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING
 int SetBool(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
   int flag = 0;
   if (RxStrToBool(gd, &value, &flag) != 0) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_BOOL, INTERR_INVALID_BOOL_STRING);
+    LARIAT_RAISE(gd, Error::InvalidBool);
     return 0;
   }
   return SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<long>(flag)));
@@ -106,7 +106,7 @@ int SetBool(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING
 int SetLarge(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
   if (RxStrToINT64(gd, &value, &number) != 0) {
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_NUMBER, INTERR_INVALID_NUMBER_STRING);
+    LARIAT_RAISE(gd, Error::InvalidNumber);
     return 0;
   }
   RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
@@ -146,7 +146,7 @@ RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const
 // whole, and the passwords of URLs in the values of any other option.
 GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
   GlobalData *gd = GetGlobalData();
-  if (!gd || !(gd->run_flags & RUNFLAG_VERBOSE) || argc < 3) return BeginCurlFunction(kSetopt, argc, argv, 3, 0);
+  if (!gd || !(gd->run_flags & RUNFLAG_VERBOSE) || argc < 3) return BeginCurlFunction(Function::CurlSetopt, argc, argv);
   const OptionEntry *row = FindOption(gd, ArgumentText(argv[1]));
   const bool secret = row && row->secrecy == Secrecy::Secret;
   try {
@@ -155,16 +155,16 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
     for (ULONG i = 2; i < argc; ++i) {
       if (!argv[i].strptr) continue;
       if (secret)
-        shown[i] = AsArgument(RXPACK_MASK);
+        shown[i] = AsArgument(RXFRAME_MASK);
       else if (RxMaskUrlPasswords(ArgumentText(argv[i]), masked[i]))
         shown[i] = AsArgument(masked[i]);
     }
-    return BeginCurlFunction(kSetopt, argc, shown.data(), 3, 0);
+    return BeginCurlFunction(Function::CurlSetopt, argc, shown.data());
   } catch (const std::bad_alloc &) {
     // Without room for the masked copy the entry goes untraced rather than shown in the clear.
     const uint32_t flags = gd->run_flags;
     gd->run_flags &= ~RUNFLAG_VERBOSE;
-    GlobalData *entered = BeginCurlFunction(kSetopt, argc, argv, 3, 0);
+    GlobalData *entered = BeginCurlFunction(Function::CurlSetopt, argc, argv);
     gd->run_flags = flags;
     return entered;
   }

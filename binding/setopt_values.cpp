@@ -54,17 +54,17 @@ void *DefaultStream(CURLoption option) noexcept {
 }
 
 int OutOfMemory(GlobalData *gd) noexcept {
-  LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+  LARIAT_RAISE(gd, Error::NoMemory);
   return 0;
 }
 
 int NotAStem(GlobalData *gd) noexcept {
-  LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+  LARIAT_RAISE(gd, Error::InvalidStem);
   return 0;
 }
 
 int InvalidFile(GlobalData *gd) noexcept {
-  LARIAT_INT_ERROR(gd, INTERR_INVALID_FILE, INTERR_INVALID_FILE_STRING);
+  LARIAT_RAISE(gd, Error::InvalidFile);
   return 0;
 }
 
@@ -219,7 +219,7 @@ int SetPostData(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXST
     const char *equals = static_cast<const char *>(std::memchr(element.text(), '=', element.length()));
     if (!equals) {
       curl_formfree(first);
-      LARIAT_INT_ERROR(gd, INTERR_NAME_VALUE, INTERR_NAME_VALUE_STRING);
+      LARIAT_RAISE(gd, Error::NotNameValue);
       return 1;
     }
     const std::string_view name(element.text(), static_cast<size_t>(equals - element.text()));
@@ -232,7 +232,7 @@ int SetPostData(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXST
                      CURLFORM_END);
     if (code != CURL_FORMADD_OK) {
       curl_formfree(first);
-      LARIAT_INT_ERROR(gd, INTERR_CURL_ERROR, INTERR_CURL_ERROR_STRING);
+      LARIAT_RAISE(gd, Error::CurlError);
       SetCURLError(gd, code, FormAddResultName(code));
       return 1;
     }
@@ -375,7 +375,7 @@ int SetValueOption(GlobalData *gd, CURL *handle, const OptionEntry &row, const R
 
 void SetOptionsFromStems(GlobalData *gd, CURL *handle, const RXSTRING &names, const RXSTRING &values,
                          const RXSTRING *extras) noexcept {
-  auto missing = [gd] { LARIAT_INT_ERROR(gd, INTERR_STEM_OPTIONS, INTERR_STEM_VARIABLE_STRING); };
+  auto missing = [gd] { LARIAT_RAISE(gd, Error::StemVariableMissing); };
   int counts[3] = {0, 0, 0};
   const RXSTRING *stems[3] = {&names, &values, extras};
   for (int s = 0; s < 3 && stems[s]; ++s) {
@@ -383,9 +383,9 @@ void SetOptionsFromStems(GlobalData *gd, CURL *handle, const RXSTRING &names, co
     if (!count.ok()) return missing();
     counts[s] = std::atoi(count.text());
   }
-  if (counts[1] != counts[0]) return (void)LARIAT_INT_ERROR(gd, INTERR_STEM_OPTIONS, INTERR_STEM_COUNTS_STRING);
+  if (counts[1] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemCountsDiffer);
   if (extras && counts[2] != counts[0])
-    return (void)LARIAT_INT_ERROR(gd, INTERR_STEM_OPTIONS, INTERR_STEM_EXTRA_COUNTS_STRING);
+    return (void)LARIAT_RAISE(gd, Error::StemExtraCountsDiffer);
   for (int i = 1; i <= counts[0]; ++i) {
     Element name(gd, names, i);
     if (!name.ok()) return missing();

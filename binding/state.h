@@ -1,7 +1,7 @@
 // The binding's per-thread state record, hanging off the thread's GlobalData.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 #include "values.h"
 
 #include <curl/curl.h>

@@ -57,7 +57,7 @@ bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_n
     RXSTRING value{0, nullptr};
     if (!GetRexxVariable(gd, stem, &value, i) || !value.strptr) {
       curl_slist_free_all(built);
-      LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING);
+      LARIAT_RAISE(gd, Error::InvalidStem);
       return false;
     }
     RxTraceInternal(gd, trace_name, "Variable: <%s%d> Value: <%s>", stem, i, value.strptr);
@@ -65,7 +65,7 @@ bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_n
     gd->release(gd, value.strptr);
     if (!appended) {
       curl_slist_free_all(built);
-      LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+      LARIAT_RAISE(gd, Error::NoMemory);
       return false;
     }
     built = appended;

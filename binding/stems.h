@@ -1,7 +1,7 @@
 // Setting the numbered elements of a REXX stem: the stem name followed by the number.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <curl/curl.h>
 

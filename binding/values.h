@@ -5,7 +5,7 @@
 // reference goes, so no handle ever uses a released value.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <cstddef>
 

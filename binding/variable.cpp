@@ -103,7 +103,7 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       const int rc = RxSetConstantPrefix(gd, text.c_str());
       // Only a prefix that changed leaves constants to drop; after a refused one the
       // previous prefix may name the program's own variables.
-      SetPackageConstants(gd, LariatConstants, rc == 0 ? 1 : 0);
+      SetPackageConstants(gd, rc == 0 ? 1 : 0);
       if (LariatVersionInfo()) LariatSetVersionInfoConstants(gd);
       return RxReturnNumber(gd, result, rc);
     }
@@ -118,19 +118,18 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
 }  // namespace
 
 LARIAT_FUNCTION(CurlVariable) {
-  GlobalData *gd = BeginCurlFunction("CurlVariable", argc, argv, 1, 2);
+  GlobalData *gd = BeginCurlFunction(Function::CurlVariable, argc, argv);
   if (!gd) return 1;
   const PackageVariableEntry *entry = FindPackageVariable(gd, argv[0]);
   if (!entry) {
-    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_VARIABLE, INTERR_INVALID_VARIABLE_STRING, " ", argv[0].strptr,
-                           argv[0].strptr ? argv[0].strlength : 0);
+    LARIAT_RAISE_NAMED(gd, Error::InvalidVariable, ArgumentText(argv[0]));
     return RxReturnString(gd, result, "");
   }
   if (argc == 1) return ReadPackageVariable(gd, entry->variable, result);
   try {
     return SetPackageVariable(gd, entry->variable, argv[1], result);
   } catch (const std::bad_alloc &) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
   }
 }

@@ -48,7 +48,7 @@ void SetVersionVariable(GlobalData *gd, const char *value, size_t value_length, 
   va_start(args, format);
   std::vsnprintf(suffix, sizeof suffix, format, args);
   va_end(args);
-  char name[RXPACK_PREFIX_SIZE + sizeof suffix];
+  char name[RXFRAME_PREFIX_SIZE + sizeof suffix];
   size_t length = FormatBounded(name, sizeof name, "%s%s", RxGetConstantPrefix(gd), suffix);
   SetRexxVariable(gd, name, length, value, value_length);
 }
@@ -96,7 +96,7 @@ void LariatSetVersionInfoConstants(GlobalData *gd) noexcept {
       joined.append(*protocol).push_back(' ');
     }
   } catch (const std::bad_alloc &) {
-    LARIAT_INT_ERROR(gd, INTERR_NO_MEMORY, INTERR_NO_MEMORY_STRING);
+    LARIAT_RAISE(gd, Error::NoMemory);
     return;
   }
   SetNumber(gd, "PROTOCOLS.0", count);

@@ -1,7 +1,7 @@
 // libcurl's version record, obtained once per package load and published as variables.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <curl/curl.h>
 

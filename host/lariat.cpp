@@ -24,7 +24,7 @@ struct HostSettings {
 };
 
 void Usage() noexcept {
-  char version[RXPACK_VERSION_TEXT_SIZE];
+  char version[RXFRAME_VERSION_TEXT_SIZE];
   QueryInterpreterVersion(version);
   std::fprintf(stderr,
                "\nVersion: %s %s %s\nUsing: %s\n\nUsage:   %s [-h]\n         %s [-idvf<trace file>] [Rexx program "
@@ -92,52 +92,52 @@ std::string ProgramPath(const char *name) {
 
 int RunProgram(GlobalData *gd, const HostSettings &settings, const std::string &program, const std::string &arguments,
                bool have_arguments) {
-  StartRxPackage(gd, nullptr, LARIAT_CONSTANT_PREFIX, nullptr);
+  StartRxPackage(gd, RxStart::Plain, nullptr);
   if (settings.trace_file) RxSetTraceFile(gd, settings.trace_file);
-  if (settings.register_functions &&
-      RegisterRxFunctions(gd, LariatFunctions, settings.prefix_text[0] ? settings.prefix_text : nullptr))
+  if (settings.register_functions && RegisterRxFunctions(gd, settings.prefix_text[0] ? settings.prefix_text : nullptr))
     return 1;
-  static char exit_name[] = "LariatINIT";
-  if (RegisterRxSubcom(gd, nullptr) || RegisterRxInit(gd, LariatInitHandler, exit_name)) return 1;
+  if (RegisterRxSubcom(gd, nullptr) || RegisterRxInit(gd)) return 1;
 
-  EnterRxFunction(gd, LARIAT_ENVIRONMENT, 0, nullptr);
+  const char *environment = LariatPackage.environment;
+  EnterRxFunction(gd, environment, 0, nullptr);
   RXSTRING argument{arguments.size(), have_arguments ? const_cast<char *>(arguments.data()) : nullptr};
-  RXSYSEXIT exits[2] = {{exit_name, RXINI}, {nullptr, RXENDLST}};
+  RXSYSEXIT exits[2] = {{const_cast<char *>(LariatPackage.init_exit_name), RXINI}, {nullptr, RXENDLST}};
   char result_buffer[kResultBufferSize];
   RXSTRING result{sizeof result_buffer, result_buffer};
   SHORT program_rc = 0;
   auto started = static_cast<long>(RexxStart(have_arguments ? 1 : 0, have_arguments ? &argument : nullptr,
-                                             program.c_str(), nullptr, LARIAT_ENVIRONMENT, RXCOMMAND, exits,
+                                             program.c_str(), nullptr, environment, RXCOMMAND, exits,
                                              &program_rc, &result));
   if (result.strptr != result_buffer) RexxFreeMemory(result.strptr);
   // The program's 16-bit code fills the low half of a 32-bit field.
   long rc = static_cast<uint16_t>(program_rc);
-  if (!gd->terminated) {
-    LeaveRxFunction(gd, LARIAT_ENVIRONMENT, rc);
-    TermRxPackage(gd, LariatTerminator, LariatFunctions, LARIAT_ENVIRONMENT, 0);
+  if (!RxIsTerminated(gd)) {
+    LeaveRxFunction(gd, environment, rc);
+    TermRxPackage(gd, environment, 0);
   }
   // A program stopped by a REXX error never ends with 0.
   return started < 0 ? static_cast<int>(started & 0xff) : static_cast<int>(rc);
 }
 
 int Main(int argc, char *argv[]) {
-  GlobalData *gd = CreateGlobalData();
+  GlobalData *gd = CreateGlobalData(&LariatPackage);
   if (!gd) {
     std::fprintf(stderr, "%s: out of memory\n", argv[0]);
     return 1;
   }
-  gd->trace_stream = stderr;
-  std::strcpy(gd->trace_file_name, "stderr");
-  std::strcpy(gd->constant_prefix, "!");
+  // Set while the run flags are still clear, so that these settings trace nothing.
+  RxSetTraceFile(gd, "stderr");
+  RxSetConstantPrefix(gd, "!");
 
   HostSettings settings;
   bool pause_registered = false;
+  unsigned flags = 0;
   option_scanner.index = 1;
   for (int letter; (letter = OptionScanner(argc, argv, kSwitches)) != -1;) {
     switch (letter) {
-      case 'd': gd->run_flags |= RUNFLAG_DEBUG; break;
-      case 'v': gd->run_flags |= RUNFLAG_VERBOSE; break;
-      case 'D': gd->run_flags |= RUNFLAG_INTERNAL; break;
+      case 'd': flags |= RUNFLAG_DEBUG; break;
+      case 'v': flags |= RUNFLAG_VERBOSE; break;
+      case 'D': flags |= RUNFLAG_INTERNAL; break;
       case 'f': settings.trace_file = option_scanner.argument; break;
       case 'P':
         std::snprintf(settings.prefix_text, sizeof settings.prefix_text, "%s", option_scanner.argument);
@@ -149,7 +149,8 @@ int Main(int argc, char *argv[]) {
         pause_registered = true;
         break;
       case 'u':
-        DeregisterRxFunctions(gd, LariatFunctions, 1);
+        RxSetRunFlags(gd, flags);
+        DeregisterRxFunctions(gd, 1);
         return 0;
       default:
         Usage();
@@ -157,6 +158,7 @@ int Main(int argc, char *argv[]) {
     }
   }
 
+  RxSetRunFlags(gd, flags);
   StdinProgram stdin_program;
   std::string program;
   if (option_scanner.index < argc) {

@@ -3,7 +3,7 @@
 //
 // Integer, pointer, boolean and binary converters read exactly strlength bytes: an
 // argument may hold NUL bytes and need not be terminated.
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // The per-thread GlobalData record: creation, the tracked allocator, package start and
 // termination, and the record's settings.
 #include "platform.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +52,7 @@ GlobalData *GetGlobalData() noexcept {
   return static_cast<GlobalData *>(platform::ThreadSlotGet());
 }
 
-GlobalData *CreateGlobalData() noexcept {
+GlobalData *CreateGlobalData(const RxPackage *package) noexcept {
   if (GlobalData *existing = GetGlobalData()) return existing;
   // GetGlobalData has reported a slot that cannot be made.
   if (!platform::ThreadSlotReady(nullptr)) return nullptr;
@@ -66,7 +66,8 @@ GlobalData *CreateGlobalData() noexcept {
   }
   gd->allocate = TrackedAllocate;
   gd->release = TrackedRelease;
-  if (RxCreatePackageData(gd) != 0) {
+  gd->package = package;
+  if (package && package->create_package_data && package->create_package_data(gd) != 0) {
     std::free(gd->block_list);
     std::free(gd);
     return nullptr;
@@ -79,7 +80,7 @@ GlobalData *CreateGlobalData() noexcept {
 int ReleaseGlobalData() noexcept {
   GlobalData *gd = GetGlobalData();
   if (!gd) return 0;
-  RxReleasePackageData(gd);
+  if (gd->package && gd->package->release_package_data) gd->package->release_package_data(gd);
   while (RxTrackedBlock *head = *gd->block_list) {
     gd->release(gd, head + 1);
     if (*gd->block_list == head) break;
@@ -91,38 +92,40 @@ int ReleaseGlobalData() noexcept {
   return 1;
 }
 
-GlobalData *StartRxPackage(GlobalData *gd, RxInitialiser initialiser, const char *prefix, int *result) noexcept {
-  if (gd) {
-    RxSetTraceFile(gd, "stderr");
-    RxSetConstantPrefix(gd, prefix);
-    gd->terminated = 0;
-    if (const char *flags = platform::ScanEnv("LARIAT_DEBUG")) gd->run_flags |= static_cast<uint32_t>(std::atoi(flags));
-    if (const char *file = platform::ScanEnv("LARIAT_DEBUGFILE")) RxSetTraceFile(gd, file);
-    if (initialiser) {
-      int rc = initialiser(gd);
-      if (result) *result = rc;
-    }
+GlobalData *StartRxPackage(GlobalData *gd, RxStart start, int *result) noexcept {
+  if (!gd) return gd;
+  const RxPackage *package = gd->package;
+  RxSetTraceFile(gd, "stderr");
+  if (package && package->constant_prefix) RxSetConstantPrefix(gd, package->constant_prefix);
+  gd->terminated = 0;
+  const char *flags = package && package->debug_variable ? platform::ScanEnv(package->debug_variable) : nullptr;
+  if (flags) gd->run_flags |= static_cast<uint32_t>(std::atoi(flags));
+  const char *file = package && package->debug_file_variable ? platform::ScanEnv(package->debug_file_variable) : nullptr;
+  if (file) RxSetTraceFile(gd, file);
+  if (start == RxStart::WithInitialiser && package && package->initialise) {
+    int rc = package->initialise(gd);
+    if (result) *result = rc;
   }
   return gd;
 }
 
-int TermRxPackage(GlobalData *gd, RxTerminator terminator, const RexxFunctionEntry *table, const char *name,
-                  int deregister) noexcept {
+int TermRxPackage(GlobalData *gd, const char *name, int deregister) noexcept {
   if (!gd || gd->terminated) return 0;
+  const RxPackage *package = gd->package;
   RxTraceInternal(gd, "TermRxPackage", "\"%s\",%d", name, deregister);
   if (deregister) {
     RxTraceInternal(gd, "DeregisterRxFunctions", "%d", 0);
-    for (const RexxFunctionEntry *row = table; row && row->mixed_case_name; ++row)
+    for (const RexxFunctionEntry *row = package ? package->functions : nullptr; row && row->mixed_case_name; ++row)
       RexxDeregisterFunction(row->function_name);
   }
-  if (terminator) {
-    int rc = terminator(gd);
+  if (package && package->terminate) {
+    int rc = package->terminate(gd);
     if (rc) {
       LeaveRxFunction(gd, "TermRxPackage", rc);
       return rc;
     }
   }
-  RexxDeregisterSubcom("Lariat", nullptr);
+  if (package && package->environment) RexxDeregisterSubcom(package->environment, nullptr);
   LeaveRxFunction(gd, "TermRxPackage", 0);
   if (IsTraceFile(gd->trace_stream)) {
     std::fclose(gd->trace_stream);
@@ -155,6 +158,8 @@ int RxSetTraceFile(GlobalData *gd, const char *name) noexcept {
   return 1;
 }
 
+bool RxIsTerminated(const GlobalData *gd) noexcept { return gd && gd->terminated; }
+
 const char *RxGetTraceFile(GlobalData *gd) noexcept {
   RxTraceInternal(gd, "RxGetTraceFile", nullptr);
   return gd->trace_file_name;
@@ -164,7 +169,7 @@ int RxSetConstantPrefix(GlobalData *gd, const char *text) noexcept {
   RxTraceInternal(gd, "RxSetConstantPrefix", "%s", text);
   if (std::strlen(text) >= sizeof gd->constant_prefix) {
     RxWriteLine(gd, stderr, "ERROR: Constant prefix is too long. It must be <= %d",
-                static_cast<int>(sizeof gd->constant_prefix));
+                static_cast<int>(sizeof gd->constant_prefix - 1));
     return 1;
   }
   std::memcpy(gd->previous_constant_prefix, gd->constant_prefix, sizeof gd->constant_prefix);
@@ -190,6 +195,10 @@ unsigned RxGetRunFlags(GlobalData *gd) noexcept {
 void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept {
   RxTraceInternal(gd, "RxSetAPIDLLName", "%s", name);
   CopyText(gd->api_module_name, sizeof gd->api_module_name, name);
+}
+
+void RxSetFunctionName(GlobalData *gd, const char *name) noexcept {
+  CopyText(gd->current_function, sizeof gd->current_function, name);
 }
 
 const char *RxGetAPIDLLName(GlobalData *gd) noexcept {

@@ -10,7 +10,7 @@ bool RxMaskUrlPasswords(std::string_view text, std::string &shown) {
     const size_t colon = host.find(':');
     if (at == std::string_view::npos || colon == std::string_view::npos || colon > at) continue;
     if (!masked) shown.reserve(text.size());
-    shown.append(text.substr(copied, authority + colon + 1 - copied)).append(RXPACK_MASK);
+    shown.append(text.substr(copied, authority + colon + 1 - copied)).append(RXFRAME_MASK);
     copied = authority + at;
     masked = true;
   }
@@ -24,6 +24,6 @@ RxShownText::RxShownText(const char *text, size_t length) noexcept
   try {
     if (RxMaskUrlPasswords(text_, masked_)) text_ = masked_;
   } catch (...) {
-    text_ = RXPACK_MASK;
+    text_ = RXFRAME_MASK;
   }
 }

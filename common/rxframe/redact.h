@@ -7,7 +7,7 @@
 #include <string_view>
 
 // Shown instead of every hidden text, whatever its length, so that not even the length shows.
-inline constexpr std::string_view RXPACK_MASK = "********";
+inline constexpr std::string_view RXFRAME_MASK = "********";
 
 // Appends text to shown with every URL password masked; false (shown untouched) when the
 // text holds none.

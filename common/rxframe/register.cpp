@@ -1,7 +1,7 @@
 // Registration of the package with the interpreter, the default subcommand handler and
 // the publication of package constants.
 #include "bounded.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <sys/wait.h>
 
@@ -9,7 +9,8 @@
 #include <cstring>
 
 namespace {
-constexpr const char *kEnvironmentName = "Lariat";
+
+const RexxFunctionEntry *Functions(const GlobalData *gd) noexcept { return gd->package ? gd->package->functions : nullptr; }
 
 // The exit status of a command as a shell reports it.
 int ShellStatus(int wait_status) noexcept {
@@ -19,16 +20,16 @@ int ShellStatus(int wait_status) noexcept {
 }
 
 void SetResultCode(PRXSTRING result, int code) noexcept {
-  result->strlength = FormatBounded(result->strptr, RXPACK_AUTOBUFLEN, "%d", code);
+  result->strlength = FormatBounded(result->strptr, RXFRAME_AUTOBUFLEN, "%d", code);
 }
 }  // namespace
 
-int RegisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, const char *prefix) noexcept {
+int RegisterRxFunctions(GlobalData *gd, const char *prefix) noexcept {
   RxTraceInternal(gd, "RegisterRxFunctions", nullptr);
-  for (const RexxFunctionEntry *row = table; row && row->mixed_case_name; ++row) {
+  for (const RexxFunctionEntry *row = Functions(gd); row && row->mixed_case_name; ++row) {
     APIRET rc = RexxRegisterFunctionExe(row->function_name, row->function_ptr);
     RxTraceInternal(gd, "RegisterRxFunctions", "%s-%d: Registered (EXE) %s with prefix of \"%s\" rc = %d",
-                    RXPACK_SOURCE, __LINE__, row->function_name, prefix ? prefix : "", static_cast<int>(rc));
+                    RXFRAME_SOURCE, __LINE__, row->function_name, prefix ? prefix : "", static_cast<int>(rc));
     if (rc != RXFUNC_OK && rc != RXFUNC_DEFINED && rc != RXFUNC_NOTREG) return 1;
   }
   return 0;
@@ -39,9 +40,9 @@ int QueryRxFunction(GlobalData *gd, const char *name) noexcept {
   return RexxQueryFunction(name) == 0 ? 1 : 0;
 }
 
-int DeregisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, int report) noexcept {
+int DeregisterRxFunctions(GlobalData *gd, int report) noexcept {
   RxTraceInternal(gd, "DeregisterRxFunctions", "%d", report);
-  for (const RexxFunctionEntry *row = table; row && row->mixed_case_name; ++row) {
+  for (const RexxFunctionEntry *row = Functions(gd); row && row->mixed_case_name; ++row) {
     APIRET rc = RexxDeregisterFunction(row->function_name);
     if (report) RxWriteLine(gd, stderr, "Deregistering...%s - %d", row->function_name, static_cast<int>(rc));
   }
@@ -50,11 +51,14 @@ int DeregisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, int re
 
 int RegisterRxSubcom(GlobalData *gd, RexxSubcomHandler *handler) noexcept {
   RxTraceInternal(gd, "RegisterRxSubcom", nullptr);
-  APIRET rc = RexxRegisterSubcomExe(kEnvironmentName, handler ? handler : RxDefaultSubcomHandler, nullptr);
+  if (!gd->package || !gd->package->environment) return 1;
+  APIRET rc = RexxRegisterSubcomExe(gd->package->environment, handler ? handler : RxDefaultSubcomHandler, nullptr);
   return rc ? 1 : 0;
 }
 
-int RegisterRxInit(GlobalData *gd, RexxExitHandler *handler, const char *exit_name) noexcept {
+int RegisterRxInit(GlobalData *gd) noexcept {
+  RexxExitHandler *handler = gd->package ? gd->package->init_exit : nullptr;
+  const char *exit_name = gd->package && gd->package->init_exit_name ? gd->package->init_exit_name : "";
   RxTraceInternal(gd, "RegisterRxInit", "Name: %s Addr: %p", exit_name, reinterpret_cast<void *>(handler));
   if (!handler) return 0;
   int result = RexxRegisterExitExe(exit_name, handler, nullptr) ? 1 : 0;
@@ -80,14 +84,14 @@ APIRET APIENTRY RxDefaultSubcomHandler(PRXSTRING command, PUSHORT flags, PRXSTRI
   return 0;
 }
 
-int SetPackageConstants(GlobalData *gd, const PackageConstant *table, int drop) noexcept {
+int SetPackageConstants(GlobalData *gd, int drop) noexcept {
   RxTraceInternal(gd, "SetPackageConstants", "Drop: %d", drop);
   int rc = 0;
-  for (const PackageConstant *row = table; row && row->name; ++row) {
-    char name[RXPACK_PREFIX_SIZE + 64];
+  for (const PackageConstant *row = gd->package ? gd->package->constants : nullptr; row && row->name; ++row) {
+    char name[RXFRAME_PREFIX_SIZE + 64];
     if (drop) DropRexxVariable(gd, name, FormatBounded(name, sizeof name, "%s%s", gd->previous_constant_prefix, row->name));
     size_t name_length = FormatBounded(name, sizeof name, "%s%s", gd->constant_prefix, row->name);
-    char value[RXPACK_AUTOBUFLEN] = "";
+    char value[RXFRAME_AUTOBUFLEN] = "";
     size_t value_length = 0;
     switch (row->kind) {
       case CONSTANT_NUMBER:

@@ -2,7 +2,7 @@
 // the buffer the interpreter supplies; longer ones into a block it takes over and frees.
 #include "platform.h"
 #include "redact.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,7 +24,7 @@ int PrintLength(size_t length) noexcept { return length > INT_MAX ? INT_MAX : st
 
 // The interpreter's buffer is used only as far as both its stated size and the default size allow.
 int StoreResult(GlobalData *gd, PRXSTRING result, const void *data, size_t length) noexcept {
-  size_t capacity = result->strptr ? std::min<size_t>(result->strlength, RXPACK_AUTOBUFLEN) : 0;
+  size_t capacity = result->strptr ? std::min<size_t>(result->strlength, RXFRAME_AUTOBUFLEN) : 0;
   char *target = result->strptr;
   if (!target || length > capacity) {
     target = length < SIZE_MAX ? static_cast<char *>(platform::AllocInterpreterBlock(length + 1)) : nullptr;
@@ -51,7 +51,7 @@ void WriteValueExit(GlobalData *gd, const char *shown, size_t shown_length, size
 
 // Numeric and pointer results: formatted locally so that no text, however long, can
 // overrun the interpreter's buffer; a text that does not fit goes out as a block.
-int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
 
 int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept {
   char text[kNumericTextSize];

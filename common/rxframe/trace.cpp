@@ -3,7 +3,7 @@
 // is flushed at once, so a trace survives a crash and interleaves in time order.
 #include "platform.h"
 #include "redact.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -85,7 +85,7 @@ long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept {
 
 void RxTraceCall(GlobalData *gd, const char *name, const char *format, ...) noexcept {
   if (!gd) {
-    std::fprintf(stderr, "%s %d GlobalData: NULL\r\n", RXPACK_SOURCE, __LINE__);
+    std::fprintf(stderr, "%s %d GlobalData: NULL\r\n", RXFRAME_SOURCE, __LINE__);
     std::fflush(stderr);
     return;
   }

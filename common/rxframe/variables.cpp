@@ -3,7 +3,7 @@
 // tracked blocks of the thread's record.
 #include "platform.h"
 #include "redact.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <cstdarg>
 #include <cstdlib>

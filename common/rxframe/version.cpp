@@ -1,12 +1,12 @@
 // The interpreter's version text, read by a termination exit of a one-clause program.
 #include "platform.h"
-#include "rxpack.h"
+#include "rxframe.h"
 
 #include <cstring>
 
 namespace {
 
-char version_text[RXPACK_VERSION_TEXT_SIZE];
+char version_text[RXFRAME_VERSION_TEXT_SIZE];
 char version_exit_name[] = "VerExit";
 
 LONG APIENTRY VersionExitHandler(LONG, LONG, PEXIT) noexcept {

@@ -9,6 +9,8 @@ import unittest
 LARIAT = os.environ.get("LARIAT_BIN", os.path.join(os.path.dirname(__file__), "..", "..", "build", "bin", "lariat"))
 SOURCE_DIR = os.environ.get("LARIAT_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 INTERPRETER_VERSION = "REXX-Regina_3.6(MT) 5.00 31 Dec 2011"
+# The package's version and release date, as the build was configured with them.
+PACKAGE_VERSION = os.environ.get("LARIAT_VERSION", "")
 TIMEOUT = 60
 
 

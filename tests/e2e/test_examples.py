@@ -7,7 +7,7 @@ import re
 import unittest
 import uuid
 
-from harness import LARIAT, SOURCE_DIR, LariatTestCase, servers, stored_mail
+from harness import LARIAT, PACKAGE_VERSION, SOURCE_DIR, LariatTestCase, servers, stored_mail
 from plain_regina import run_regina
 
 EXAMPLES = os.path.join(SOURCE_DIR, "examples")
@@ -102,7 +102,7 @@ def check_stems(t, out, d):
 
 
 def check_module(t, out, d):
-    t.assertTrue(out.startswith("Loaded lariat 2.1.1 12 May 2024 libcurl/"), out)
+    t.assertTrue(out.startswith("Loaded lariat " + PACKAGE_VERSION + " libcurl/"), out)
     t.assertIn("Status 200, 3 lines; the first: " + UNIT + "\n", out)
 
 

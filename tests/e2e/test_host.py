@@ -5,10 +5,10 @@ import os
 import re
 import unittest
 
-from harness import INTERPRETER_VERSION, LARIAT, LariatTestCase
+from harness import INTERPRETER_VERSION, LARIAT, PACKAGE_VERSION, LariatTestCase
 
 
-USAGE = ("\nVersion: lariat 2.1.1 12 May 2024\nUsing: " + INTERPRETER_VERSION +
+USAGE = ("\nVersion: lariat " + PACKAGE_VERSION + "\nUsing: " + INTERPRETER_VERSION +
          "\n\nUsage:   lariat [-h]\n         lariat [-idvf<trace file>] [Rexx program name]\n\n")
 
 

@@ -158,9 +158,9 @@ class Reference(LariatTestCase):
                 self.assertEqual((code(r[2]), r[1]), (kinds[code(r[0])][0], INFO_KINDS[kinds[code(r[0])][1]]))
 
     def test_internal_errors(self):
-        text = source("errors.h")
-        numbers = {int(n) for n in re.findall(r"^\s*INTERR_\w+ = (\d+),", text, re.M)}
-        texts = set(re.findall(r'INTERR_\w+_STRING = "([^"]+)"', text))
+        rows = re.findall(r'^LARIAT_ERROR_ROW\(\w+, (\d+), "([^"]+)"', source("errors.def"), re.M)
+        numbers = {int(n) for n, _ in rows}
+        texts = {t for _, t in rows}
         rows = table("Number", "Message", "Raised when")
         self.assertEqual({int(r[0]) for r in rows}, numbers)
         self.assertEqual({code(r[1]) for r in rows}, texts)
@@ -176,7 +176,7 @@ class Reference(LariatTestCase):
     def test_constants_and_version_variables(self):
         constants = [(code(r[0]), code(r[1])) for r in table("Constant", "Value")]
         self.assertEqual([n for n, _ in constants],
-                         re.findall(r'^\s*\{"(\w+)", CONSTANT_', source("control.cpp"), re.M))
+                         re.findall(r'^\s*\{"(\w+)", CONSTANT_', source("package.cpp"), re.M))
         versions = [code(r[0]) for r in table("Version variable", "Value")]
         names = []  # PROTOCOLS.n stands for the count and the elements
         for n in versions:

@@ -13,7 +13,7 @@ using Handler = APIRET(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING);
 
 // Calls a handler with a fresh 256-byte result buffer; returns the result's bytes.
 std::string Call(Handler *handler, PCSZ name, ULONG argc, PRXSTRING argv) {
-  char buffer[RXPACK_AUTOBUFLEN];
+  char buffer[RXFRAME_AUTOBUFLEN];
   RXSTRING result{sizeof buffer, buffer};
   if (handler(name, argc, argv, "SESSION", &result) != 0) fuzz::Fail("a handler refused a valid call");
   std::string text(result.strptr ? result.strptr : "", result.strptr ? result.strlength : 0);

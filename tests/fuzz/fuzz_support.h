@@ -2,7 +2,8 @@
 // messages written (and so formatted) to a sink, and an input held without a terminator.
 #pragma once
 
-#include "rxpack.h"
+#include "lariat.h"
+#include "rxframe.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +15,9 @@ namespace fuzz {
 
 inline GlobalData *Record() {
   static GlobalData *gd = [] {
-    GlobalData *made = CreateGlobalData();
-    if (!made) std::abort();
-    made->trace_stream = std::fopen("/dev/null", "w");
-    if (!made->trace_stream) std::abort();
-    std::strcpy(made->current_function, "Fuzz");
+    GlobalData *made = CreateGlobalData(&LariatPackage);
+    if (!made || RxSetTraceFile(made, "/dev/null") != 0) std::abort();
+    RxSetFunctionName(made, "Fuzz");
     return made;
   }();
   return gd;

@@ -119,7 +119,7 @@ struct Run {
 // One thread: its own record, registrations and program run, as the lariat host does it.
 void RunProgram(Run &run, const std::string &program, const std::string &arguments) {
   run.thread = static_cast<long>(syscall(SYS_gettid));
-  GlobalData *gd = CreateGlobalData();
+  GlobalData *gd = CreateGlobalData(&LariatPackage);
   if (!gd) {
     run.result = "no GlobalData";
     meeting.MarkDone();
@@ -128,24 +128,22 @@ void RunProgram(Run &run, const std::string &program, const std::string &argumen
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<void *>(gd));
   run.record = address;
-  StartRxPackage(gd, nullptr, LARIAT_CONSTANT_PREFIX, nullptr);
-  static char exit_name[] = "LariatINIT";
-  run.registered = RegisterRxFunctions(gd, LariatFunctions, nullptr) | RegisterRxSubcom(gd, nullptr) |
-                   RegisterRxInit(gd, LariatInitHandler, exit_name) |
+  StartRxPackage(gd, RxStart::Plain, nullptr);
+  run.registered = RegisterRxFunctions(gd, nullptr) | RegisterRxSubcom(gd, nullptr) | RegisterRxInit(gd) |
                    static_cast<int>(RexxRegisterFunctionExe("ThreadsRendezvous", ThreadsRendezvous)) |
                    static_cast<int>(RexxRegisterFunctionExe("ThreadsPeerDone", ThreadsPeerDone));
   if (run.registered == 0) {
     RXSTRING argument{arguments.size(), const_cast<char *>(arguments.data())};
-    RXSYSEXIT exits[2] = {{exit_name, RXINI}, {nullptr, RXENDLST}};
+    RXSYSEXIT exits[2] = {{const_cast<char *>(LariatPackage.init_exit_name), RXINI}, {nullptr, RXENDLST}};
     char buffer[RXAUTOBUFLEN];
     RXSTRING result{sizeof buffer, buffer};
     SHORT rc = 0;
     run.started = static_cast<long>(
-        RexxStart(1, &argument, program.c_str(), nullptr, LARIAT_ENVIRONMENT, RXCOMMAND, exits, &rc, &result));
+        RexxStart(1, &argument, program.c_str(), nullptr, LariatPackage.environment, RXCOMMAND, exits, &rc, &result));
     if (result.strptr) run.result.assign(result.strptr, result.strlength);
     if (result.strptr != buffer) RexxFreeMemory(result.strptr);
   }
-  if (!gd->terminated) TermRxPackage(gd, LariatTerminator, LariatFunctions, LARIAT_ENVIRONMENT, 0);
+  if (!RxIsTerminated(gd)) TermRxPackage(gd, LariatPackage.environment, 0);
   ReleaseGlobalData();
   meeting.MarkDone();
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "platform.h"
-#include "rxpack.h"
+#include "rxframe.h"
+#include "test_package.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace lariat_test {
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gd = CreateGlobalData();
+    gd = CreateGlobalData(TestPackage());
     ASSERT_NE(gd, nullptr);
     saved_stream_ = gd->trace_stream;
     saved_flags_ = gd->run_flags;
@@ -65,7 +66,7 @@ class RecordTest : public ::testing::Test {
  private:
   FILE *saved_stream_ = nullptr;
   unsigned saved_flags_ = 0;
-  char saved_function_[RXPACK_FUNCTION_NAME_SIZE] = {};
+  char saved_function_[RXFRAME_FUNCTION_NAME_SIZE] = {};
   FILE *capture_ = nullptr;
   long read_offset_ = 0;
 };

@@ -2,7 +2,8 @@
 // PROBE through which a test runs framework code inside the program's variable pool.
 #pragma once
 
-#include "rxpack.h"
+#include "rxframe.h"
+#include "test_package.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ inline APIRET APIENTRY ProbeHandler(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING resu
 
 // Runs source with PROBE bound to probe and returns what the program returns.
 inline std::string RunRexx(const std::string &source, Probe probe) {
-  GlobalData *gd = CreateGlobalData();
+  GlobalData *gd = CreateGlobalData(TestPackage());
   if (!gd->trace_stream) gd->trace_stream = stderr;
   CurrentProbe() = std::move(probe);
   RexxRegisterFunctionExe("PROBE", ProbeHandler);

@@ -18,15 +18,14 @@ TEST(ErrorVariables, BothMessageFormsAndTheirLimits) {
   std::string seen = RunRexx("call probe; return curlerror.interrm '|' curlerror.intcode '|' e2.intcode", [](GlobalData *gd) {
     UseDefaultPrefix(gd);
     gd->run_flags = RUNFLAG_INTERNAL;
-    LARIAT_INT_ERROR(gd, INTERR_INVALID_HANDLE, INTERR_INVALID_HANDLE_STRING);
+    LARIAT_RAISE(gd, Error::InvalidHandle);
     gd->run_flags = 0;
     std::string long_prefix(LARIAT_ERROR_PREFIX_SIZE - 1, 'P');
     std::strcpy(PackageData(gd)->error_prefix, long_prefix.c_str());
     const std::string long_name(5000, 'n');
-    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", long_name.data(),
-                           long_name.size());
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
     std::strcpy(PackageData(gd)->error_prefix, "E2.");
-    EXPECT_EQ(LARIAT_INT_ERROR(gd, INTERR_INVALID_STEM, INTERR_INVALID_STEM_STRING), -8);
+    EXPECT_EQ(LARIAT_RAISE(gd, Error::InvalidStem), -8);
   });
   EXPECT_EQ(seen.rfind("Lariat-05: Invalid cURL handle [test_errors_handles.cpp:", 0), 0u) << seen;
   EXPECT_NE(seen.find("] | -5 | -8"), std::string::npos) << seen;
@@ -36,8 +35,7 @@ TEST(ErrorVariables, NamedMessagesAreCutToTheBuffer) {
   std::string seen = RunRexx("call probe; return length(curlerror.interrm) left(curlerror.interrm, 28)", [](GlobalData *gd) {
     UseDefaultPrefix(gd);
     const std::string long_name(5000, 'n');
-    LARIAT_INT_ERROR_NAMED(gd, INTERR_INVALID_OPTION, INTERR_INVALID_OPTION_STRING, ": ", long_name.data(),
-                           long_name.size());
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
   });
   EXPECT_EQ(seen, std::to_string(LARIAT_ERROR_MESSAGE_SIZE - 1) + " LARIAT-03: Invalid Option: n");
 }

@@ -36,7 +36,7 @@ std::string LibcurlUnescape(const std::string &text) {
 }
 
 TEST(Escaping, SameTextsAsLibcurl) {
-  CreateGlobalData();
+  CreateGlobalData(lariat_test::TestPackage());
   for (int byte = 0; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
     EXPECT_EQ(Call(CurlEscape, one), LibcurlEscape(one)) << byte;

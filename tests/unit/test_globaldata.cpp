@@ -1,8 +1,6 @@
 // The per-thread record, its tracked allocator, settings, package start and termination,
 // and the publication of package constants.
-#include "lariat.h"
 #include "rexx_fixture.h"
-#include "state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <thread>
 
 using lariat_test::RunRexx;
+using lariat_test::TestPackage;
 
 namespace {
 
@@ -25,15 +24,16 @@ std::string ReadFile(const std::string &path) {
 std::string TempPath(const char *name) { return std::string(::testing::TempDir()) + name; }
 
 TEST(GlobalDataRecord, OnePerThreadCreatedOnFirstUse) {
-  GlobalData *main_record = CreateGlobalData();
+  GlobalData *main_record = CreateGlobalData(TestPackage());
   ASSERT_NE(main_record, nullptr);
-  EXPECT_EQ(CreateGlobalData(), main_record);
+  EXPECT_EQ(CreateGlobalData(TestPackage()), main_record);
   EXPECT_EQ(GetGlobalData(), main_record);
   EXPECT_NE(main_record->package_data, nullptr);
+  EXPECT_EQ(main_record->package, TestPackage());
 
   std::thread([main_record] {
     EXPECT_EQ(GetGlobalData(), nullptr);
-    GlobalData *own = CreateGlobalData();
+    GlobalData *own = CreateGlobalData(TestPackage());
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, main_record);
     EXPECT_NE(own->package_data, main_record->package_data);
@@ -47,7 +47,7 @@ TEST(GlobalDataRecord, OnePerThreadCreatedOnFirstUse) {
 
 TEST(GlobalDataRecord, TrackedReleaseIgnoresForeignPointers) {
   std::thread([] {
-    GlobalData *gd = CreateGlobalData();
+    GlobalData *gd = CreateGlobalData(TestPackage());
     RxTrackedBlock *const package_block = *gd->block_list;
     gd->release(gd, nullptr);
 
@@ -68,7 +68,7 @@ TEST(GlobalDataRecord, TrackedReleaseIgnoresForeignPointers) {
 
 TEST(GlobalDataRecord, TraceFileSelection) {
   std::thread([] {
-    GlobalData *gd = CreateGlobalData();
+    GlobalData *gd = CreateGlobalData(TestPackage());
     EXPECT_EQ(RxSetTraceFile(gd, "stdout"), 0);
     EXPECT_EQ(gd->trace_stream, stdout);
     EXPECT_EQ(RxSetTraceFile(gd, "stderr"), 0);
@@ -100,14 +100,14 @@ TEST(GlobalDataRecord, TraceFileSelection) {
 
 TEST(GlobalDataRecord, ConstantPrefixLimit) {
   std::thread([] {
-    GlobalData *gd = CreateGlobalData();
+    GlobalData *gd = CreateGlobalData(TestPackage());
     const std::string fits(49, 'p');
     EXPECT_EQ(RxSetConstantPrefix(gd, "OLD."), 0);
     EXPECT_EQ(RxSetConstantPrefix(gd, fits.c_str()), 0);
     EXPECT_STREQ(gd->previous_constant_prefix, "OLD.");
     testing::internal::CaptureStderr();
     EXPECT_EQ(RxSetConstantPrefix(gd, (fits + "q").c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Constant prefix is too long. It must be <= 50\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Constant prefix is too long. It must be <= 49\r\n");
     EXPECT_EQ(RxGetConstantPrefix(gd), fits);
     EXPECT_STREQ(gd->previous_constant_prefix, "OLD.");
     ReleaseGlobalData();
@@ -116,77 +116,69 @@ TEST(GlobalDataRecord, ConstantPrefixLimit) {
 
 TEST(GlobalDataRecord, StartAppliesEnvironmentAndTermRunsOnce) {
   std::thread([] {
-    GlobalData *gd = CreateGlobalData();
+    GlobalData *gd = CreateGlobalData(TestPackage());
     const std::string path = TempPath("lariat_trace_env.txt");
     std::remove(path.c_str());
     gd->run_flags = 1;
-    setenv("LARIAT_DEBUG", "6", 1);
-    setenv("LARIAT_DEBUGFILE", path.c_str(), 1);
+    setenv("PROBE_DEBUG", "6", 1);
+    setenv("PROBE_DEBUGFILE", path.c_str(), 1);
     int initialised = -1;
-    StartRxPackage(gd, [](GlobalData *) { return 7; }, "!LARIAT.!", &initialised);
+    lariat_test::probe_results = {7, 0};
+    StartRxPackage(gd, RxStart::WithInitialiser, &initialised);
     EXPECT_EQ(initialised, 7);
     EXPECT_EQ(gd->run_flags, 7u);
     EXPECT_EQ(RxGetTraceFile(gd), path);
-    EXPECT_STREQ(gd->constant_prefix, "!LARIAT.!");
+    EXPECT_STREQ(gd->constant_prefix, "!PROBE.!");
 
-    setenv("LARIAT_DEBUG", "abc", 1);
-    unsetenv("LARIAT_DEBUGFILE");
+    setenv("PROBE_DEBUG", "abc", 1);
+    unsetenv("PROBE_DEBUGFILE");
     gd->run_flags = 0;
-    StartRxPackage(gd, nullptr, "!LARIAT.!", nullptr);
+    initialised = -1;
+    StartRxPackage(gd, RxStart::Plain, &initialised);
+    EXPECT_EQ(initialised, -1);
     EXPECT_EQ(gd->run_flags, 0u);
     EXPECT_EQ(gd->trace_stream, stderr);  // the earlier trace file was closed
-    unsetenv("LARIAT_DEBUG");
+    unsetenv("PROBE_DEBUG");
 
     ASSERT_EQ(RxSetTraceFile(gd, path.c_str()), 0);
     gd->run_flags = RUNFLAG_VERBOSE;
-    auto terminator = [](GlobalData *) { return 0; };
-    EXPECT_EQ(TermRxPackage(gd, terminator, nullptr, "lariat", 0), 0);
+    EXPECT_EQ(TermRxPackage(gd, "probe", 0), 0);
     EXPECT_EQ(gd->trace_stream, nullptr);
-    EXPECT_EQ(gd->terminated, 1);
-    EXPECT_EQ(TermRxPackage(gd, [](GlobalData *) { return 9; }, nullptr, "lariat", 0), 0);
+    EXPECT_TRUE(RxIsTerminated(gd));
+    lariat_test::probe_results.terminator = 9;
+    EXPECT_EQ(TermRxPackage(gd, "probe", 0), 0);
     const std::string trace = ReadFile(path);
     EXPECT_NE(trace.find("++\r\n++ Exiting TermRxPackage() with 0 from thread "), std::string::npos);
     EXPECT_EQ(trace.find("with 9"), std::string::npos);
 
     // A failing terminator leaves the package running.
-    StartRxPackage(gd, nullptr, "!LARIAT.!", nullptr);
-    EXPECT_EQ(TermRxPackage(gd, [](GlobalData *) { return 9; }, nullptr, "lariat", 0), 9);
-    EXPECT_EQ(gd->terminated, 0);
+    StartRxPackage(gd, RxStart::Plain, nullptr);
+    EXPECT_EQ(TermRxPackage(gd, "probe", 0), 9);
+    EXPECT_FALSE(RxIsTerminated(gd));
+    lariat_test::probe_results = {};
     std::remove(path.c_str());
     ReleaseGlobalData();
   }).join();
 }
 
+TEST(PackageConstants, PublishedAndDroppedUnderThePrefix) {
+  std::string seen = RunRexx("call probe; return symbol('!PROBE.!TEXT') y.text '/' y.number",
+                             [](GlobalData *gd) {
+                               RxSetConstantPrefix(gd, "!PROBE.!");
+                               SetPackageConstants(gd, 0);
+                               RxSetConstantPrefix(gd, "Y.");
+                               EXPECT_EQ(SetPackageConstants(gd, 1), 0);
+                             });
+  EXPECT_EQ(seen, "LIT a text / 42");
+}
+
 TEST(GlobalDataRecord, SaneIdentifiers) {
-  GlobalData *gd = CreateGlobalData();
+  GlobalData *gd = CreateGlobalData(TestPackage());
   const struct {
     const char *text;
     int sane;
   } cases[] = {{"abc_1", 1}, {"!x$", 1}, {"", 1}, {"1abc", 0}, {"a.b", 0}, {"a b", 0}, {"x\xff", 0}};
   for (const auto &c : cases) EXPECT_EQ(RxIsSaneIdentifier(gd, c.text), c.sane) << c.text;
-}
-
-TEST(PackageConstants, PublishedAndMovedWithThePrefix) {
-  std::string seen = RunRexx(
-      "call probe; return symbol('!LARIAT.!PATHSEP') x.pathsep x.khstat_defer x.dirsep length(x.dirsep)",
-      [](GlobalData *gd) {
-        RxSetConstantPrefix(gd, "!LARIAT.!");
-        SetPackageConstants(gd, LariatConstants, 0);
-        RxSetConstantPrefix(gd, "X.");
-        EXPECT_EQ(SetPackageConstants(gd, LariatConstants, 1), 0);
-      });
-  EXPECT_EQ(seen, "LIT : 3 / 1");
-}
-
-TEST(PackageConstants, InitialisationExitResetsTheBindingState) {
-  RunRexx("call probe", [](GlobalData *gd) {
-    CurlPackageData *data = PackageData(gd);
-    std::strcpy(data->error_prefix, "MINE.");
-    RxSetConstantPrefix(gd, "!LARIAT.!");
-    EXPECT_EQ(LariatInitHandler(0, 0, nullptr), RXEXIT_HANDLED);
-    EXPECT_STREQ(data->error_prefix, "CURLERROR.");
-    EXPECT_EQ(data->infile_size_limit, 2147483647);
-  });
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 // A result as the interpreter supplies it: a 256-byte buffer of its own.
 struct Result {
-  char buffer[RXPACK_AUTOBUFLEN];
+  char buffer[RXFRAME_AUTOBUFLEN];
   RXSTRING rx{sizeof buffer, buffer};
 
   Result() = default;
@@ -129,8 +129,8 @@ TEST_F(Results, PointerRoundTripKeepsSixtyFourBits) {
 }
 
 TEST_F(Results, StringsUpToTheDefaultSizeStayInTheBuffer) {
-  const std::string fits(RXPACK_AUTOBUFLEN, 'f');
-  const std::string longer(RXPACK_AUTOBUFLEN + 1, 'l');
+  const std::string fits(RXFRAME_AUTOBUFLEN, 'f');
+  const std::string longer(RXFRAME_AUTOBUFLEN + 1, 'l');
   Result in_buffer;
   EXPECT_EQ(RxReturnString(gd, &in_buffer.rx, fits.c_str()), 0);
   EXPECT_TRUE(in_buffer.InBuffer());
@@ -190,7 +190,7 @@ TEST_F(Results, UnobtainableBlockLeavesTheResultAlone) {
   Result result;
   EXPECT_EQ(RxReturnDataAndFree(gd, &result.rx, block, SIZE_MAX, 1), 1);
   EXPECT_TRUE(result.InBuffer());
-  EXPECT_EQ(result.rx.strlength, RXPACK_AUTOBUFLEN);
+  EXPECT_EQ(result.rx.strlength, RXFRAME_AUTOBUFLEN);
   EXPECT_EQ(Written().rfind("Unable to allocate ", 0), 0u);
 }
 

@@ -51,7 +51,7 @@ TEST_F(Trace, CurrentFunctionFollowsTheCalledNameAndIsCut) {
 
   const std::string long_name(150, 'N');
   EnterRxFunction(gd, long_name.c_str(), 0, nullptr);
-  EXPECT_EQ(std::string(gd->current_function), long_name.substr(0, RXPACK_FUNCTION_NAME_SIZE - 1));
+  EXPECT_EQ(std::string(gd->current_function), long_name.substr(0, RXFRAME_FUNCTION_NAME_SIZE - 1));
   EXPECT_EQ(Written(), "");
 }
 

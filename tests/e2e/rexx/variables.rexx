@@ -36,7 +36,7 @@ end
 call check stream('trace.log', 'C', 'QUERY EXISTS') \== '', 1
 
 parse value CurlVariable('VERSION') with v.name v.release v.day v.month v.year v.libcurl
-call check v.name v.release v.day v.month v.year, 'lariat 2.1.1 12 May 2024'
+call check v.name v.release v.day v.month v.year, 'lariat' value('LARIAT_VERSION',,'ENVIRONMENT')
 call check abbrev(v.libcurl, 'libcurl/'curlversion), 1
 
 /* Listings: as one text ending in a blank, and into a stem under the constant prefix. */

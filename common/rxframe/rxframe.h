@@ -1,6 +1,9 @@
 // The REXX external function package framework: per-thread state, registration with
 // the interpreter, call tracing, argument conversion, variable access and results.
 // Every operation takes the calling thread's GlobalData first.
+//
+// The framework knows no package of its own: a package describes itself once, in one
+// constant RxPackage (its names, tables and hooks), and hands that to CreateGlobalData.
 #pragma once
 
 #define INCL_REXXSAA
@@ -11,11 +14,11 @@
 #include <cstdio>
 
 // Operations the host program calls across the library boundary.
-#define RXPACK_API __attribute__((visibility("default")))
-#define RXPACK_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#define RXFRAME_API __attribute__((visibility("default")))
+#define RXFRAME_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
 // The framework's own name in its trace lines.
-inline constexpr const char *RXPACK_SOURCE = "common/rxframe";
+inline constexpr const char *RXFRAME_SOURCE = "common/rxframe";
 
 enum : unsigned {
   RUNFLAG_DEBUG = 1,     // variable-debugging lines
@@ -23,11 +26,11 @@ enum : unsigned {
   RUNFLAG_INTERNAL = 4,  // ">>>>" internal lines
 };
 
-inline constexpr size_t RXPACK_FUNCTION_NAME_SIZE = 100;
-inline constexpr size_t RXPACK_PREFIX_SIZE = 50;
-inline constexpr size_t RXPACK_FILE_NAME_SIZE = 255;
+inline constexpr size_t RXFRAME_FUNCTION_NAME_SIZE = 100;
+inline constexpr size_t RXFRAME_PREFIX_SIZE = 50;
+inline constexpr size_t RXFRAME_FILE_NAME_SIZE = 255;
 // Size of the interpreter's default result buffer.
-inline constexpr size_t RXPACK_AUTOBUFLEN = 256;
+inline constexpr size_t RXFRAME_AUTOBUFLEN = 256;
 
 struct GlobalData;
 
@@ -35,6 +38,8 @@ using RxAllocateHook = void *(*)(GlobalData *, size_t);
 using RxReleaseHook = void (*)(GlobalData *, void *);
 using RxInitialiser = int (*)(GlobalData *);
 using RxTerminator = int (*)(GlobalData *);
+using RxCreatePackageData = int (*)(GlobalData *);
+using RxReleasePackageData = void (*)(GlobalData *);
 
 // Header of a tracked block; the caller's bytes follow it.
 struct RxTrackedBlock {
@@ -47,15 +52,16 @@ struct GlobalData {
   void *package_data;
   RxTrackedBlock **block_list;
   uint32_t run_flags;
-  char current_function[RXPACK_FUNCTION_NAME_SIZE];
-  char previous_constant_prefix[RXPACK_PREFIX_SIZE];
-  char constant_prefix[RXPACK_PREFIX_SIZE];
+  char current_function[RXFRAME_FUNCTION_NAME_SIZE];
+  char previous_constant_prefix[RXFRAME_PREFIX_SIZE];
+  char constant_prefix[RXFRAME_PREFIX_SIZE];
   FILE *trace_stream;
-  char trace_file_name[RXPACK_FILE_NAME_SIZE];
-  char api_module_name[RXPACK_FILE_NAME_SIZE];
+  char trace_file_name[RXFRAME_FILE_NAME_SIZE];
+  char api_module_name[RXFRAME_FILE_NAME_SIZE];
   int terminated;
   RxAllocateHook allocate;
   RxReleaseHook release;
+  const struct RxPackage *package;  // what the record was created for; null for none
 };
 
 struct RexxFunctionEntry {
@@ -79,49 +85,72 @@ struct PackageConstant {
   char char_value;
 };
 
-// Hooks the package built on the framework supplies: its state record, made and
-// released together with each thread's GlobalData. Create returns 0 on success.
-int RxCreatePackageData(GlobalData *gd) noexcept;
-void RxReleasePackageData(GlobalData *gd) noexcept;
+// A package built on the framework, as one constant record. Every member may be null
+// (a table then counts as empty) except the names.
+struct RxPackage {
+  const char *name;                 // the package's own name
+  const char *environment;          // its subcommand environment, and the host's name in traces
+  const char *debug_variable;       // environment variable of run flags to add at every start
+  const char *debug_file_variable;  // environment variable naming a trace file
+  const char *constant_prefix;      // prefix of the published constants
+  const RexxFunctionEntry *functions;
+  const PackageConstant *constants;
+  const char *init_exit_name;  // the initialisation exit and its handler
+  RexxExitHandler *init_exit;
+  RxInitialiser initialise;  // run by StartRxPackage when asked
+  RxTerminator terminate;    // run by TermRxPackage
+  // The package's own state, made and released with each thread's record; create
+  // returns 0 on success.
+  RxCreatePackageData create_package_data;
+  RxReleasePackageData release_package_data;
+};
 
 // --- State and lifecycle ---------------------------------------------------------
-RXPACK_API GlobalData *CreateGlobalData() noexcept;
-RXPACK_API GlobalData *GetGlobalData() noexcept;
-RXPACK_API int ReleaseGlobalData() noexcept;
-RXPACK_API GlobalData *StartRxPackage(GlobalData *gd, RxInitialiser initialiser, const char *prefix,
-                                      int *result) noexcept;
-RXPACK_API int TermRxPackage(GlobalData *gd, RxTerminator terminator, const RexxFunctionEntry *table,
-                             const char *name, int deregister) noexcept;
-RXPACK_API int RxSetTraceFile(GlobalData *gd, const char *name) noexcept;
-RXPACK_API const char *RxGetTraceFile(GlobalData *gd) noexcept;
-RXPACK_API int RxSetConstantPrefix(GlobalData *gd, const char *text) noexcept;
-RXPACK_API const char *RxGetConstantPrefix(GlobalData *gd) noexcept;
-RXPACK_API void RxSetRunFlags(GlobalData *gd, unsigned flags) noexcept;
-RXPACK_API unsigned RxGetRunFlags(GlobalData *gd) noexcept;
-RXPACK_API void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept;
-RXPACK_API const char *RxGetAPIDLLName(GlobalData *gd) noexcept;
+// The calling thread's record, created for package on first use (a record that exists
+// is returned as it is).
+RXFRAME_API GlobalData *CreateGlobalData(const RxPackage *package) noexcept;
+RXFRAME_API GlobalData *GetGlobalData() noexcept;
+RXFRAME_API int ReleaseGlobalData() noexcept;
+enum class RxStart { Plain, WithInitialiser };
+// The package start: trace stream, constant prefix, the environment's settings and, when
+// asked, the package's initialiser, whose result goes to *result.
+RXFRAME_API GlobalData *StartRxPackage(GlobalData *gd, RxStart start, int *result) noexcept;
+// The package termination; name is shown in its trace line only.
+RXFRAME_API int TermRxPackage(GlobalData *gd, const char *name, int deregister) noexcept;
+RXFRAME_API bool RxIsTerminated(const GlobalData *gd) noexcept;
+RXFRAME_API int RxSetTraceFile(GlobalData *gd, const char *name) noexcept;
+RXFRAME_API const char *RxGetTraceFile(GlobalData *gd) noexcept;
+RXFRAME_API int RxSetConstantPrefix(GlobalData *gd, const char *text) noexcept;
+RXFRAME_API const char *RxGetConstantPrefix(GlobalData *gd) noexcept;
+RXFRAME_API void RxSetRunFlags(GlobalData *gd, unsigned flags) noexcept;
+RXFRAME_API unsigned RxGetRunFlags(GlobalData *gd) noexcept;
+RXFRAME_API void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept;
+// The name of the function now running, for a function entered without EnterRxFunction.
+void RxSetFunctionName(GlobalData *gd, const char *name) noexcept;
+RXFRAME_API const char *RxGetAPIDLLName(GlobalData *gd) noexcept;
 int RxIsSaneIdentifier(GlobalData *gd, const char *text) noexcept;
 
 // --- Registration, subcommand handler, constants -----------------------------------
-RXPACK_API int RegisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, const char *prefix) noexcept;
+// Each works on the tables and names of the record's package.
+RXFRAME_API int RegisterRxFunctions(GlobalData *gd, const char *prefix) noexcept;
 int QueryRxFunction(GlobalData *gd, const char *name) noexcept;
-RXPACK_API int DeregisterRxFunctions(GlobalData *gd, const RexxFunctionEntry *table, int report) noexcept;
-RXPACK_API int RegisterRxSubcom(GlobalData *gd, RexxSubcomHandler *handler) noexcept;
-RXPACK_API int RegisterRxInit(GlobalData *gd, RexxExitHandler *handler, const char *exit_name) noexcept;
-int SetPackageConstants(GlobalData *gd, const PackageConstant *table, int drop) noexcept;
+RXFRAME_API int DeregisterRxFunctions(GlobalData *gd, int report) noexcept;
+RXFRAME_API int RegisterRxSubcom(GlobalData *gd, RexxSubcomHandler *handler) noexcept;
+RXFRAME_API int RegisterRxInit(GlobalData *gd) noexcept;
+int SetPackageConstants(GlobalData *gd, int drop) noexcept;
 APIRET APIENTRY RxDefaultSubcomHandler(PRXSTRING command, PUSHORT flags, PRXSTRING result) noexcept;
 
 // The interpreter's version text, written into buffer (at least 1024 bytes).
-inline constexpr size_t RXPACK_VERSION_TEXT_SIZE = 1024;
-RXPACK_API void QueryInterpreterVersion(char *buffer) noexcept;
+inline constexpr size_t RXFRAME_VERSION_TEXT_SIZE = 1024;
+RXFRAME_API void QueryInterpreterVersion(char *buffer) noexcept;
 
 // --- Tracing -----------------------------------------------------------------------
-RXPACK_API GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTRING argv) noexcept;
-RXPACK_API long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept;
-void RxTraceCall(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
-void RxTraceInternal(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
-void RxTraceError(GlobalData *gd, const char *name, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
-RXPACK_API void RxWriteLine(GlobalData *gd, FILE *stream, const char *format, ...) noexcept RXPACK_PRINTF(3, 4);
+RXFRAME_API GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTRING argv) noexcept;
+RXFRAME_API long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept;
+void RxTraceCall(GlobalData *gd, const char *name, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
+void RxTraceInternal(GlobalData *gd, const char *name, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
+void RxTraceError(GlobalData *gd, const char *name, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
+RXFRAME_API void RxWriteLine(GlobalData *gd, FILE *stream, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
 
 // --- Argument checking and conversion ------------------------------------------------
 int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
