@@ -21,11 +21,3 @@ call check CurlUnescape(h, 'x') curlerror.intcode, 'x 0'
 call CurlCleanup h
 say 'ok'
 exit 0
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

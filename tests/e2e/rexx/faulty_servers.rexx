@@ -146,11 +146,3 @@ normal: procedure expose h http u curlerror.
   call check curlerror.intcode curlerror.curlcode r.0 r.1 r.2, '0 0 2' u u, what 'then a normal GET'
   call check CurlGetinfo(h, 'RESPONSE_CODE'), 200, what 'then a normal GET'
   return
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -109,11 +109,3 @@ contains: procedure expose sigl
     exit 1
   end
   return
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"' what
-    exit 1
-  end
-  return

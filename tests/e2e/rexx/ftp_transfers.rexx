@@ -51,11 +51,3 @@ call check curlerror.intcode curlerror.curlcode, '-1 21'
 call CurlCleanup h
 say 'ok'
 exit 0
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -109,11 +109,11 @@ post: procedure expose h curlerror.
 
 /* A setter's result with the error variables: empty and clear, or refused as given. */
 ok: procedure expose curlerror. sigl
-  call expect arg(1) state(), ' 0 / 0 ', sigl
+  call check arg(1) state(), ' 0 / 0 ', , sigl
   return
 
 refused: procedure expose curlerror. sigl
-  call expect arg(1) state(), ' 'arg(2), sigl
+  call check arg(1) state(), ' 'arg(2), , sigl
   return
 
 state: procedure expose curlerror.
@@ -123,18 +123,6 @@ contains: procedure expose sigl
   parse arg haystack, needle
   if pos(needle, haystack) = 0 then do
     say 'line' sigl': "'needle'" not in "'haystack'"'
-    exit 1
-  end
-  return
-
-check: procedure expose sigl
-  call expect arg(1), arg(2), sigl
-  return
-
-expect: procedure
-  parse arg got, expected, line
-  if got \== expected then do
-    say 'line' line': expected "'expected'" but got "'got'"'
     exit 1
   end
   return

@@ -96,11 +96,3 @@ split: procedure expose h http curlerror.
   call check s.1, first, query
   call check s.n, last, query
   return
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -6,11 +6,3 @@ call check !LARIAT.!KHSTAT_FINE_ADD_TO_FILE !LARIAT.!KHSTAT_FINE !LARIAT.!KHSTAT
 call check !LARIAT.!KHTYPE_UNKNOWN !LARIAT.!KHTYPE_RSA1 !LARIAT.!KHTYPE_RSA !LARIAT.!KHTYPE_DSS, '0 1 2 3'
 say 'ok'
 exit 0
-
-check: procedure expose sigl
-  parse arg got, expected
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -68,11 +68,3 @@ incorrect: procedure
   return 'accepted'
 failed:
   return rc
-
-check: procedure expose sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"' what
-    exit 1
-  end
-  return

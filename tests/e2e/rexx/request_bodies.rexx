@@ -109,11 +109,3 @@ body: procedure expose h curlerror. crlf
   blank = crlf || crlf
   parse value exchange() with . (blank) got
   return got
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -63,11 +63,3 @@ try: procedure expose h curlerror.
 
 state: procedure expose curlerror.
   return curlerror.interrm '/' curlerror.intcode '/' curlerror.curlerrm '/' curlerror.curlcode
-
-check: procedure expose curlerror.
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'option "'what'": expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

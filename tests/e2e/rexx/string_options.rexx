@@ -32,11 +32,3 @@ header: procedure expose seen.
     if translate(key) == translate(name) then return value
   end
   return '<none>'
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

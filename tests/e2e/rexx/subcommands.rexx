@@ -9,11 +9,3 @@ call check rc, 0
 call check rc, 143
 say 'ok'
 exit 0
-
-check: procedure expose sigl
-  parse arg got, expected
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -103,11 +103,3 @@ contents: procedure
   text = charin(file, 1, chars(file))
   call stream file, 'c', 'close'
   return text
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

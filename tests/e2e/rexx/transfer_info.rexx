@@ -94,11 +94,3 @@ info: procedure expose h curlerror.
 
 state: procedure expose curlerror.
   return '/' curlerror.interrm '/' curlerror.intcode '/' curlerror.curlcode
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

@@ -120,11 +120,3 @@ contains: procedure expose echo.
     if pos(text, echo.i) > 0 then return 1
   end
   return 0
-
-check: procedure expose curlerror. sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl what': expected "'expected'" but got "'got'"'
-    exit 1
-  end
-  return

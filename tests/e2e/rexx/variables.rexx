@@ -71,11 +71,3 @@ call check CurlVariable('CONSTANTPREFIX', copies('P', 50)) CurlVariable('CONSTAN
 call check CurlVariable('CONSTANTPREFIX', copies('Q', 49)) symbol(copies('Q', 49)'DIRSEP'), '0 VAR'
 say 'ok'
 exit 0
-
-check: procedure expose sigl
-  parse arg got, expected, what
-  if got \== expected then do
-    say 'line' sigl': expected "'expected'" but got "'got'"' what
-    exit 1
-  end
-  return
