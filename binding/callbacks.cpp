@@ -1,35 +1,20 @@
 #include "callbacks.h"
 
-#include "state.h"
 #include "stems.h"
+#include "transfer.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
-// Room for n more bytes and a terminator, growing the buffer geometrically so that a
-// body arriving in many chunks is copied a bounded number of times.
-bool Reserve(CurlPackageData *data, size_t n) noexcept {
-  if (n > SIZE_MAX - data->outstem_length - 1) return false;
-  size_t needed = data->outstem_length + n + 1;
-  if (needed <= data->outstem_capacity) return true;
-  size_t capacity = data->outstem_capacity ? data->outstem_capacity : 16384;
-  while (capacity < needed) capacity = capacity > SIZE_MAX / 2 ? needed : capacity * 2;
-  auto *grown = static_cast<char *>(std::realloc(data->outstem_buffer, capacity));
-  if (!grown) return false;
-  data->outstem_buffer = grown;
-  data->outstem_capacity = capacity;
-  return true;
-}
+// The bytes libcurl hands over, or nullopt-like SIZE_MAX when size * count overflows.
+constexpr size_t kOverflow = SIZE_MAX;
+size_t Bytes(size_t size, size_t count) noexcept { return count && size > SIZE_MAX / count ? kOverflow : size * count; }
 
-void DiscardBody(CurlPackageData *data) noexcept {
-  std::free(data->outstem_buffer);
-  data->outstem_buffer = nullptr;
-  data->outstem_length = 0;
-  data->outstem_capacity = 0;
-}
+Transfer *Of(void *userdata) noexcept { return static_cast<Transfer *>(userdata); }
 
 // The data carries its own line end; written by its size, so a zero byte cannot cut it.
 void WriteTextRecord(FILE *file, const char *format, char marker, const char *data, size_t size) noexcept {
@@ -45,21 +30,21 @@ void WriteSslRecord(FILE *file, const char *label, const char *data, size_t size
 
 }  // namespace
 
-size_t outstem_write_function(char *chunk, size_t size, size_t count, void *) noexcept {
-  GlobalData *gd = GetGlobalData();
-  if (!gd || (count && size > SIZE_MAX / count)) return 0;
-  const size_t n = size * count;
+size_t outstem_write_function(char *chunk, size_t size, size_t count, void *userdata) noexcept {
+  Transfer *transfer = Of(userdata);
+  const size_t n = Bytes(size, count);
+  if (n == kOverflow) return 0;
+  GlobalData *gd = transfer->gd();
   RxTraceInternal(gd, "outstem_write_function", "Size of chunk to write: %ld", static_cast<long>(n));
-  CurlPackageData *data = PackageData(gd);
+  std::string &gathered = transfer->body().gathered;
   long returned = static_cast<long>(n);
-  // Data for an output stem that a transfer has already completed is not kept.
-  if (data->outstem_row) {
-    if (Reserve(data, n)) {
-      std::memcpy(data->outstem_buffer + data->outstem_length, chunk, n);
-      data->outstem_length += n;
-      data->outstem_buffer[data->outstem_length] = '\0';
-    } else {
-      DiscardBody(data);
+  if (!transfer->MayGather(gathered.size(), n)) {
+    returned = 0;
+  } else {
+    try {
+      gathered.append(chunk, n);
+    } catch (const std::bad_alloc &) {
+      std::string().swap(gathered);
       returned = -1;
     }
   }
@@ -67,38 +52,66 @@ size_t outstem_write_function(char *chunk, size_t size, size_t count, void *) no
   return static_cast<size_t>(returned);
 }
 
-size_t headerstem_write_function(char *line, size_t size, size_t count, void *) noexcept {
-  GlobalData *gd = GetGlobalData();
-  if (!gd || (count && size > SIZE_MAX / count)) return 0;
-  const size_t n = size * count;
-  CurlPackageData *data = PackageData(gd);
-  if (!data->headerstem_row) return n;
+size_t outfile_write_function(char *data, size_t size, size_t count, void *userdata) noexcept {
+  const size_t n = Bytes(size, count);
+  return n == kOverflow ? 0 : Of(userdata)->body().file.Write(data, n);
+}
+
+size_t headerstem_write_function(char *line, size_t size, size_t count, void *userdata) noexcept {
+  Transfer *transfer = Of(userdata);
+  const size_t n = Bytes(size, count);
+  if (n == kOverflow) return 0;
   // The line without its ending: CR LF, or a bare LF from a server that sends only that.
   size_t length = n;
   if (length && line[length - 1] == '\n') --length;
   if (length && line[length - 1] == '\r' && length == n - 1) --length;
-  StemElements(PendingStem(gd, data->headerstem_row)).Set(gd, ++data->headerstem_count, line, length);
+  Sink &header = transfer->header();
+  StemElements(header.stem).Set(transfer->gd(), ++header.count, line, length);
   return n;
 }
 
+size_t headerfile_write_function(char *data, size_t size, size_t count, void *userdata) noexcept {
+  const size_t n = Bytes(size, count);
+  return n == kOverflow ? 0 : Of(userdata)->header().file.Write(data, n);
+}
+
 size_t stem_read_function(char *buffer, size_t size, size_t count, void *userdata) noexcept {
-  auto *record = static_cast<InStemData *>(userdata);
-  if (!record || record->length == 0) {
-    if (record) RxTraceInternal(record->owner, "stem_read_function", "Complete!");
+  Transfer *transfer = Of(userdata);
+  Source &upload = transfer->upload();
+  const size_t remaining = upload.data.size() - upload.position;
+  if (remaining == 0) {
+    RxTraceInternal(transfer->gd(), "stem_read_function", "Complete!");
     return 0;
   }
-  const size_t requested = count && size > SIZE_MAX / count ? SIZE_MAX : size * count;
-  const size_t copied = requested < record->length ? requested : record->length;
-  RxTraceInternal(record->owner, "stem_read_function", "Requested size: %ld Remaining: %ld Returning count: %ld",
-                  static_cast<long>(requested), static_cast<long>(record->length), static_cast<long>(copied));
-  std::memcpy(buffer, record->data + record->position, copied);
-  record->length -= copied;
-  record->position += copied;
+  const size_t requested = Bytes(size, count);
+  const size_t copied = requested < remaining ? requested : remaining;
+  RxTraceInternal(transfer->gd(), "stem_read_function", "Requested size: %ld Remaining: %ld Returning count: %ld",
+                  static_cast<long>(requested), static_cast<long>(remaining), static_cast<long>(copied));
+  std::memcpy(buffer, upload.data.data() + upload.position, copied);
+  upload.position += copied;
   return copied;
 }
 
+size_t file_read_function(char *buffer, size_t size, size_t count, void *userdata) noexcept {
+  FILE *file = Of(userdata)->upload().file.get();
+  return file ? std::fread(buffer, size, count, file) : 0;
+}
+
+int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept {
+  Source &upload = Of(userdata)->upload();
+  if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  if (upload.kind == Source::Kind::Stem) {
+    if (static_cast<uint64_t>(offset) > upload.data.size()) return CURL_SEEKFUNC_FAIL;
+    upload.position = static_cast<size_t>(offset);
+    return CURL_SEEKFUNC_OK;
+  }
+  FILE *file = upload.file.get();
+  if (!file) return CURL_SEEKFUNC_CANTSEEK;
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_CANTSEEK;
+}
+
 int debug_function(CURL *, curl_infotype type, char *data, size_t size, void *userdata) noexcept {
-  auto *file = static_cast<FILE *>(userdata);
+  FILE *file = Of(userdata)->error_file().get();
   if (!file) return 0;
   switch (type) {
     case CURLINFO_TEXT:

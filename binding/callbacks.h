@@ -1,15 +1,22 @@
-// The data callbacks libcurl calls during a transfer.
+// The data callbacks libcurl calls during a transfer. Each takes the transfer from its
+// userdata argument (every one of them is installed with the Transfer as its data).
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstddef>
 
-// Gathers the response body for the pending output stem.
-size_t outstem_write_function(char *data, size_t size, size_t count, void *unused) noexcept;
-// Sets the next element of the pending header stem to one header line.
-size_t headerstem_write_function(char *data, size_t size, size_t count, void *unused) noexcept;
-// Hands libcurl the next bytes of an input stem's joined lines.
-size_t stem_read_function(char *buffer, size_t size, size_t count, void *record) noexcept;
+// The body: gathered for the output stem, or written to the output file.
+size_t outstem_write_function(char *data, size_t size, size_t count, void *transfer) noexcept;
+size_t outfile_write_function(char *data, size_t size, size_t count, void *transfer) noexcept;
+// Header lines: each sets the next element of the header stem, or is written to the
+// header file.
+size_t headerstem_write_function(char *data, size_t size, size_t count, void *transfer) noexcept;
+size_t headerfile_write_function(char *data, size_t size, size_t count, void *transfer) noexcept;
+// The upload: the next bytes of the input stem's joined lines, or of the input file.
+size_t stem_read_function(char *buffer, size_t size, size_t count, void *transfer) noexcept;
+size_t file_read_function(char *buffer, size_t size, size_t count, void *transfer) noexcept;
+// Rewinds the upload for libcurl (a redirect or an authentication round sends it again).
+int upload_seek_function(void *transfer, curl_off_t offset, int origin) noexcept;
 // Writes one record of libcurl's verbose output to the error file.
-int debug_function(CURL *handle, curl_infotype type, char *data, size_t size, void *file) noexcept;
+int debug_function(CURL *handle, curl_infotype type, char *data, size_t size, void *transfer) noexcept;

@@ -56,7 +56,7 @@ const char *const CurlErrorNames[] = {
     "BAD_CALLING_ORDER",
     "HTTP_PORT_FAILED",
     "BAD_PASSWORD_ENTERED",
-    "TOO_MANY_REDIRECTS ",
+    "TOO_MANY_REDIRECTS ",  // the trailing blanks here and below are described
     "UNKNOWN_OPTION",
     "TELNET_OPTION_SYNTAX ",
     "OBSOLETE",

@@ -66,7 +66,7 @@ using Converter = size_t (*)(const char *text, size_t length, char *out) noexcep
 int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
   GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
-  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
+  if (!TransferArgument(gd, argv[0])) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
   const RXSTRING &text = argv[1];
   const size_t length = RXSTRLEN(text);
   auto *block = length < (SIZE_MAX - 1) / growth

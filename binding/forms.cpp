@@ -1,14 +1,13 @@
-// CurlFormAdd and CurlFormFree: the thread's one legacy multipart form, kept in the
-// form slots of the HTTPPOSTFORM option, whichever handle is named.
+// CurlFormAdd and CurlFormFree: the thread's one legacy multipart form, whichever handle
+// is named. A transfer given the form with HTTPPOSTFORM shares it.
 #include "forms.h"
 
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
 #include "name_lookup.h"
-#include "options.h"
 #include "state.h"
-#include "values.h"
+#include "stems.h"
 
 #include <cstring>
 #include <iterator>
@@ -33,16 +32,6 @@ constexpr FormKindEntry kFormKinds[] = {
     {"COPYCONTENTS", FormKind::CopyContents},
     {"FILE", FormKind::File},
 };
-
-const FormKindEntry *FindFormKind(GlobalData *gd, const RXSTRING &given) noexcept {
-  for (const FormKindEntry &entry : kFormKinds)
-    if (given.strlength <= entry.name.size() &&
-        RxCompareNoCase(gd, entry.name.data(), given.strptr ? given.strptr : "", static_cast<int>(given.strlength)) == 0)
-      return &entry;
-  return nullptr;
-}
-
-constexpr int kFormRow = OptionRow("HTTPPOSTFORM");
 
 bool IsStemArgument(const RXSTRING &arg) noexcept {
   return RxIsStemName(arg) && arg.strlength > 1;
@@ -90,8 +79,8 @@ bool GivenText(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlengt
 // Fills the work array from the type and file stems; false (error 8 raised) when the
 // stems cannot be read.
 bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &files, FileEntries &entries) {
-  int count = 0;
-  if (!GetRexxVariableNumber(gd, types.strptr, &count, 0)) return false;
+  const long count = StemCount(gd, ArgumentText(types));
+  if (count < 0) return false;
   for (int i = 1; i <= count; ++i) {
     RXSTRING type{0, nullptr}, file{0, nullptr};
     if (!GetRexxVariable(gd, types.strptr, &type, i) || !type.strptr) return false;
@@ -111,16 +100,19 @@ void EntriesFromArguments(ULONG argc, PRXSTRING argv, FileEntries &entries) {
   }
 }
 
-// Adds one part to the thread's form, keeping a new chain in the form slot.
+// Adds one part to the thread's form; the first part starts a new chain.
 CURLFORMcode AddToForm(GlobalData *gd, const auto &...options) noexcept {
-  CurlPackageData *data = PackageData(gd);
-  curl_httppost *&first = data->form_first_slots[kFormRow];
-  curl_httppost *&last = data->form_last_slots[kFormRow];
-  curl_httppost *was_first = first;
-  CURLFORMcode code = curl_formadd(&first, &last, options..., CURLFORM_END);
-  if (!was_first && first && !KeepValue(gd, ValueKind::FormChain, first)) {
-    first = last = nullptr;
-    return CURL_FORMADD_MEMORY;
+  LegacyForm &form = PackageData(gd)->form;
+  curl_httppost *first = form.first.get();
+  CURLFORMcode code = curl_formadd(&first, &form.last, options..., CURLFORM_END);
+  if (!form.first && first) {
+    try {
+      form.first.reset(first, curl_formfree);
+    } catch (const std::bad_alloc &) {
+      curl_formfree(first);
+      form.last = nullptr;
+      return CURL_FORMADD_MEMORY;
+    }
   }
   return code;
 }
@@ -149,8 +141,8 @@ const char *FormAddResultName(CURLFORMcode code) noexcept {
 LARIAT_FUNCTION(CurlFormAdd) {
   GlobalData *gd = BeginCurlFunction(Function::CurlFormAdd, argc, argv);
   if (!gd) return 1;
-  if (!HandleArgument(gd, argv[0], HandleKind::Easy)) return RxReturnString(gd, result, "");
-  const FormKindEntry *kind = FindFormKind(gd, argv[1]);
+  if (!TransferArgument(gd, argv[0])) return RxReturnString(gd, result, "");
+  const FormKindEntry *kind = FindNamedRow(gd, kFormKinds, ArgumentText(argv[1]));
   if (!kind) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
     return RxReturnString(gd, result, "");
@@ -191,11 +183,11 @@ LARIAT_FUNCTION(CurlFormAdd) {
 LARIAT_FUNCTION(CurlFormFree) {
   GlobalData *gd = BeginCurlFunction(Function::CurlFormFree, argc, argv);
   if (!gd) return 1;
-  if (HandleArgument(gd, argv[0], HandleKind::Easy)) {
-    CurlPackageData *data = PackageData(gd);
-    // A handle given the form keeps it until that handle lets go of it.
-    ReplaceSlot<curl_httppost>(gd, data->form_first_slots[kFormRow], ValueKind::FormChain, nullptr);
-    data->form_last_slots[kFormRow] = nullptr;
+  if (TransferArgument(gd, argv[0])) {
+    // A transfer given the form keeps its share until it lets go of it.
+    LegacyForm &form = PackageData(gd)->form;
+    form.first.reset();
+    form.last = nullptr;
   }
   return RxReturnString(gd, result, "");
 }

@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "state.h"
 #include "stems.h"
+#include "transfer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,18 +93,16 @@ int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRIN
 LARIAT_FUNCTION(CurlGetinfo) {
   GlobalData *gd = BeginCurlFunction(Function::CurlGetinfo, argc, argv);
   if (!gd) return 1;
-  std::optional<void *> argument = HandleArgument(gd, argv[0], HandleKind::Easy);
+  std::optional<Transfer *> argument = TransferArgument(gd, argv[0]);
   if (!argument) return ReturnEmpty(gd, result);
-  CURL *handle = static_cast<CURL *>(*argument);
+  CURL *handle = *argument ? (*argument)->easy() : nullptr;
   const std::string_view name = ArgumentText(argv[1]);
-  const InfoEntry *row = FindNamedRow(gd, kInfoTable, name, [](const InfoEntry &) { return true; });
+  const InfoEntry *row = FindNamedRow(gd, kInfoTable, name);
   if (!row) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, name);
     return ReturnEmpty(gd, result);
   }
-  if (!row->replacement.empty())
-    std::fprintf(stderr, "WARNING: The info option \"%s\" is deprecated. Use info option \"%s\" instead.\n",
-                 row->name.data(), row->replacement.data());
+  if (!row->replacement.empty()) WarnDeprecated("info option", row->name, row->replacement);
   switch (row->kind) {
     case INFO_STRING: {
       const char *text = nullptr;

@@ -1,149 +1,183 @@
-// Live-handle records, the common start of binding functions, and the functions that
-// create, reset and end a transfer handle.
 #include "handles.h"
 
 #include "errors.h"
-#include "functions.h"
 #include "state.h"
-#include "values.h"
+#include "transfer.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
 #include <new>
-#include <unordered_map>
-#include <vector>
 
-struct HandleRegistry {
-  struct Entry {
-    HandleKind kind;
-    const void *owner;
-  };
-  std::unordered_map<const void *, Entry> live;
-};
+namespace {
 
-HandleRegistry *CreateHandleRegistry() noexcept { return new (std::nothrow) HandleRegistry; }
+// Numbers are never given twice in a process, so a number kept after its handle ended
+// can never reach another handle, of this thread or any other.
+std::atomic<HandleNumber> next_number{1};
 
-void DestroyHandleRegistry(HandleRegistry *registry) noexcept { delete registry; }
+}  // namespace
 
-bool RememberHandle(GlobalData *gd, HandleKind kind, const void *handle, const void *owner) noexcept {
+MimeStructure::~MimeStructure() {
+  if (!nested_in) curl_mime_free(mime);
+}
+
+HandleRegistry::HandleRegistry() noexcept = default;
+
+HandleRegistry::~HandleRegistry() { Clear(); }
+
+HandleNumber HandleRegistry::Insert(Entry entry) noexcept {
+  const HandleNumber number = next_number.fetch_add(1, std::memory_order_relaxed);
   try {
-    PackageData(gd)->handles->live.insert_or_assign(handle, HandleRegistry::Entry{kind, owner});
-    return true;
-  } catch (...) {
-    return false;
+    live_.emplace(number, std::move(entry));
+  } catch (const std::bad_alloc &) {
+    return 0;
   }
+  // The map may have moved its entries.
+  cached_number_ = 0;
+  cached_ = nullptr;
+  return number;
 }
 
-void ForgetHandle(GlobalData *gd, const void *handle) noexcept {
-  auto &live = PackageData(gd)->handles->live;
-  if (live.erase(handle) == 0) return;
-  // Handles whose owner has just ended end with it; collected first so that erasing
-  // cannot disturb the walk.
-  std::vector<const void *> owned;
-  try {
-    for (const auto &[other, entry] : live)
-      if (entry.owner == handle) owned.push_back(other);
-  } catch (...) {
-    for (auto it = live.begin(); it != live.end();) it = it->second.owner == handle ? live.erase(it) : std::next(it);
-    return;
-  }
-  for (const void *other : owned) ForgetHandle(gd, other);
+HandleNumber HandleRegistry::Add(std::unique_ptr<Transfer> transfer) noexcept {
+  Transfer *raw = transfer.get();
+  const HandleNumber number = Insert(Entry{HandleKind::Easy, std::move(transfer), nullptr, {}});
+  if (number) raw->set_number(number);
+  return number;
 }
 
-bool IsLiveHandle(GlobalData *gd, HandleKind kind, const void *handle) noexcept {
-  const auto &live = PackageData(gd)->handles->live;
-  auto found = live.find(handle);
-  return found != live.end() && found->second.kind == kind;
+HandleNumber HandleRegistry::Add(std::shared_ptr<MimeStructure> structure) noexcept {
+  MimeStructure *raw = structure.get();
+  const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}});
+  if (number) raw->number = number;
+  return number;
 }
 
-void ReparentHandle(GlobalData *gd, const void *handle, const void *owner) noexcept {
-  auto &live = PackageData(gd)->handles->live;
-  if (auto found = live.find(handle); found != live.end()) found->second.owner = owner;
-}
-
-const void *HandleOwner(GlobalData *gd, const void *handle) noexcept {
-  const auto &live = PackageData(gd)->handles->live;
-  auto found = live.find(handle);
-  return found == live.end() ? nullptr : found->second.owner;
-}
-
-void ForgetOwnedHandles(GlobalData *gd, const void *owner, HandleKind kind) noexcept {
-  auto &live = PackageData(gd)->handles->live;
-  for (bool found = true; found;) {
-    found = false;
-    for (const auto &[handle, entry] : live) {
-      if (entry.owner != owner || entry.kind != kind) continue;
-      ForgetHandle(gd, handle);
-      found = true;
-      break;
+HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
+  const HandleNumber number = Insert(Entry{HandleKind::MimePart, nullptr, nullptr, part});
+  if (!number) return 0;
+  if (std::shared_ptr<MimeStructure> owner = FindStructure(part.structure)) {
+    try {
+      owner->parts.push_back(number);
+    } catch (const std::bad_alloc &) {
+      live_.erase(number);
+      cached_number_ = 0;
+      cached_ = nullptr;
+      return 0;
     }
   }
+  return number;
 }
 
-std::optional<void *> HandleArgument(GlobalData *gd, const RXSTRING &arg, HandleKind kind) noexcept {
-  void *handle = nullptr;
-  if (RxStrToPointer(gd, &arg, &handle) == 0 && (!handle || IsLiveHandle(gd, kind, handle))) return handle;
-  LARIAT_RAISE(gd, Error::InvalidHandle);
-  return std::nullopt;
+HandleRegistry::Entry *HandleRegistry::Find(HandleNumber number, HandleKind kind) noexcept {
+  Entry *entry = nullptr;
+  if (number && number == cached_number_) {
+    entry = cached_;
+  } else {
+    auto found = live_.find(number);
+    if (found == live_.end()) return nullptr;
+    entry = &found->second;
+    cached_number_ = number;
+    cached_ = entry;
+  }
+  return entry->kind == kind ? entry : nullptr;
+}
+
+Transfer *HandleRegistry::FindTransfer(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Easy);
+  return entry ? entry->transfer.get() : nullptr;
+}
+
+std::shared_ptr<MimeStructure> HandleRegistry::FindStructure(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Mime);
+  return entry ? entry->structure : nullptr;
+}
+
+MimePart *HandleRegistry::FindPart(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::MimePart);
+  return entry ? &entry->part : nullptr;
+}
+
+void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
+  auto found = live_.find(number);
+  if (found == live_.end() || found->second.kind != HandleKind::Easy) return;
+  // Out of the map first: the transfer's end may release structures that are forgotten here.
+  std::unique_ptr<Transfer> transfer = std::move(found->second.transfer);
+  live_.erase(found);
+  cached_number_ = 0;
+  cached_ = nullptr;
+  transfer.reset();
+}
+
+void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
+  auto found = live_.find(number);
+  if (found == live_.end() || found->second.kind != HandleKind::Mime) return;
+  std::shared_ptr<MimeStructure> structure = std::move(found->second.structure);
+  live_.erase(found);
+  cached_number_ = 0;
+  cached_ = nullptr;
+  for (HandleNumber part_number : structure->parts) {
+    auto part = live_.find(part_number);
+    if (part == live_.end()) continue;
+    const HandleNumber nested = part->second.part.subparts;
+    live_.erase(part);
+    if (nested) ForgetStructure(nested);
+  }
+  structure->parts.clear();
+}
+
+void HandleRegistry::Clear() noexcept {
+  // Transfers first: they may hold structures, and structures hold nothing of theirs.
+  for (auto it = live_.begin(); it != live_.end();) it = it->second.kind == HandleKind::Easy ? live_.erase(it) : std::next(it);
+  live_.clear();
+  cached_number_ = 0;
+  cached_ = nullptr;
+}
+
+std::vector<Transfer *> HandleRegistry::Transfers() noexcept {
+  std::vector<Transfer *> transfers;
+  try {
+    for (auto &[number, entry] : live_)
+      if (entry.kind == HandleKind::Easy) transfers.push_back(entry.transfer.get());
+  } catch (const std::bad_alloc &) {
+    return {};
+  }
+  std::sort(transfers.begin(), transfers.end(),
+            [](const Transfer *a, const Transfer *b) { return a->number() < b->number(); });
+  return transfers;
+}
+
+HandleRegistry &Handles(GlobalData *gd) noexcept { return PackageData(gd)->handles; }
+
+std::optional<HandleNumber> HandleArgumentNumber(GlobalData *gd, const RXSTRING &arg) noexcept {
+  void *value = nullptr;
+  if (RxStrToPointer(gd, &arg, &value) != 0) return std::nullopt;
+  return static_cast<HandleNumber>(reinterpret_cast<uintptr_t>(value));
 }
 
 namespace {
 
-// Empties every option slot. A value that a live handle still uses stays alive for it.
-void EmptySlots(GlobalData *gd) noexcept {
-  CurlPackageData *data = PackageData(gd);
-  for (size_t row = 0; row < LARIAT_OPTION_SLOTS; ++row) {
-    ReplaceSlot<FILE>(gd, data->file_slots[row], ValueKind::File, nullptr);
-    ReplaceSlot<char>(gd, data->string_slots[row], ValueKind::Text, nullptr);
-    ReplaceSlot<curl_slist>(gd, data->list_slots[row], ValueKind::List, nullptr);
-    ReplaceSlot<curl_httppost>(gd, data->form_first_slots[row], ValueKind::FormChain, nullptr);
-    data->form_last_slots[row] = nullptr;
+// The argument's number and whether it names a live handle of the kind: nullopt (error
+// 5 raised) when it does not; 0 for the empty argument, the null handle.
+template <typename Found>
+std::optional<Found> Convert(GlobalData *gd, const RXSTRING &arg, Found (HandleRegistry::*find)(HandleNumber)) noexcept {
+  std::optional<HandleNumber> number = HandleArgumentNumber(gd, arg);
+  if (number && *number == 0) return Found();
+  if (number) {
+    if (Found found = (Handles(gd).*find)(*number)) return found;
   }
+  LARIAT_RAISE(gd, Error::InvalidHandle);
+  return std::nullopt;
 }
 
 }  // namespace
 
-LARIAT_FUNCTION(CurlInit) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlInit, argc, argv, ErrorClearing::Always);
-  if (!gd) return 1;
-  RxTraceInternal(gd, "init_options", nullptr);
-  EmptySlots(gd);
-  CURL *handle = curl_easy_init();
-  RxTraceInternal(gd, "CurlInit",
-                  "After curl_easy_init: handle is %lld sizeof long long is %d sizeof void* is %d sizeof CURL * is %d",
-                  static_cast<long long>(reinterpret_cast<intptr_t>(handle)), static_cast<int>(sizeof(long long)),
-                  static_cast<int>(sizeof(void *)), static_cast<int>(sizeof(CURL *)));
-  RxTraceInternal(gd, "CurlInit", "RexxCallback unavailable: Other Interpreter");
-  if (handle && !RememberHandle(gd, HandleKind::Easy, handle)) {
-    curl_easy_cleanup(handle);
-    LARIAT_RAISE(gd, Error::NoMemory);
-    handle = nullptr;
-  }
-  return RxReturnPointer(gd, result, handle);
+std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return Convert(gd, arg, &HandleRegistry::FindTransfer);
 }
 
-LARIAT_FUNCTION(CurlCleanup) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlCleanup, argc, argv);
-  if (!gd) return 1;
-  std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
-  if (!handle) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
-  if (*handle) {
-    curl_easy_cleanup(static_cast<CURL *>(*handle));
-    ForgetHandle(gd, *handle);
-    EndAllUses(gd, *handle);
-  }
-  EmptySlots(gd);
-  return RxReturnString(gd, result, "");
+std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return Convert(gd, arg, &HandleRegistry::FindStructure);
 }
 
-LARIAT_FUNCTION(CurlReset) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlReset, argc, argv);
-  if (!gd) return 1;
-  std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
-  // libcurl does not accept a null handle here.
-  if (handle && *handle) {
-    curl_easy_reset(static_cast<CURL *>(*handle));
-    // Its options are libcurl's defaults now, so it uses none of the binding's values.
-    EndAllUses(gd, *handle);
-  }
-  return RxReturnString(gd, result, "");
+std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return Convert(gd, arg, &HandleRegistry::FindPart);
 }

@@ -1,33 +1,100 @@
-// Transfer, MIME and MIME-part handles: the numbers a REXX program holds are checked
-// against the handles of the thread that are still alive before libcurl sees them.
+// Transfer, MIME and MIME-part handles. A REXX program holds a handle as a small number
+// that no other handle of the process ever gets; the number is checked against the
+// thread's live handles of the expected kind before libcurl sees what it stands for.
 #pragma once
 
 #include "rxframe.h"
 
 #include <curl/curl.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
+
+class Transfer;
 
 enum class HandleKind { Easy, Mime, MimePart };
 
-// Records a live handle; owner is the handle whose end also ends this one (or null).
-bool RememberHandle(GlobalData *gd, HandleKind kind, const void *handle, const void *owner = nullptr) noexcept;
-// Forgets a handle and every handle it owns, however deep.
-void ForgetHandle(GlobalData *gd, const void *handle) noexcept;
-bool IsLiveHandle(GlobalData *gd, HandleKind kind, const void *handle) noexcept;
-// Makes owner the new owner of handle.
-void ReparentHandle(GlobalData *gd, const void *handle, const void *owner) noexcept;
-// The handle that owns handle, or null.
-const void *HandleOwner(GlobalData *gd, const void *handle) noexcept;
-// Forgets the handles of a kind that owner owns directly (and what they own).
-void ForgetOwnedHandles(GlobalData *gd, const void *owner, HandleKind kind) noexcept;
+using HandleNumber = uint64_t;
 
-// The registry behind the functions above, owned by the thread's package data.
-struct HandleRegistry;
-HandleRegistry *CreateHandleRegistry() noexcept;
-void DestroyHandleRegistry(HandleRegistry *registry) noexcept;
+// A MIME structure made by CurlMimeInit. The program holds it through its number until
+// CurlMimeFree; a transfer given it with MIMEPOST holds it too, until the transfer lets
+// go. Given to a part with CurlMimeSubparts it belongs to that part (libcurl frees it
+// with the part) and is not freed here.
+struct MimeStructure {
+  explicit MimeStructure(curl_mime *made) noexcept : mime(made) {}
+  ~MimeStructure();
+  MimeStructure(const MimeStructure &) = delete;
+  MimeStructure &operator=(const MimeStructure &) = delete;
 
-// Converts a handle argument of the given kind. The empty argument is the null handle;
-// a text that is not the number of a live handle of that kind raises internal error 5
-// and gives no value.
-std::optional<void *> HandleArgument(GlobalData *gd, const RXSTRING &arg, HandleKind kind) noexcept;
+  curl_mime *mime;
+  HandleNumber number = 0;
+  std::vector<HandleNumber> parts;
+  HandleNumber nested_in = 0;  // the part whose contents it is, or 0
+};
+
+// A part of a structure; it lives as long as its structure.
+struct MimePart {
+  curl_mimepart *part;
+  HandleNumber structure;
+  HandleNumber subparts = 0;  // the structure nested in it, or 0
+};
+
+// The thread's live handles: what each number stands for, and its kind.
+class HandleRegistry {
+ public:
+  HandleRegistry() noexcept;
+  HandleRegistry(const HandleRegistry &) = delete;
+  HandleRegistry &operator=(const HandleRegistry &) = delete;
+  ~HandleRegistry();
+
+  // Records a handle under a new number; 0 when it cannot be recorded (the object is
+  // then released).
+  HandleNumber Add(std::unique_ptr<Transfer> transfer) noexcept;
+  HandleNumber Add(std::shared_ptr<MimeStructure> structure) noexcept;
+  HandleNumber Add(const MimePart &part) noexcept;
+
+  Transfer *FindTransfer(HandleNumber number) noexcept;
+  std::shared_ptr<MimeStructure> FindStructure(HandleNumber number) noexcept;
+  MimePart *FindPart(HandleNumber number) noexcept;
+
+  // Ends a transfer (its handle and every value it holds).
+  void RemoveTransfer(HandleNumber number) noexcept;
+  // Forgets a structure's number, the numbers of its parts and of the structures nested
+  // in them, however deep; the structure itself goes when nothing else holds it.
+  void ForgetStructure(HandleNumber number) noexcept;
+  // Ends every handle, as the thread's package data goes.
+  void Clear() noexcept;
+
+  // Every live transfer, in the order of their numbers.
+  std::vector<Transfer *> Transfers() noexcept;
+
+ private:
+  struct Entry {
+    HandleKind kind;
+    std::unique_ptr<Transfer> transfer;
+    std::shared_ptr<MimeStructure> structure;
+    MimePart part{};
+  };
+  HandleNumber Insert(Entry entry) noexcept;
+  Entry *Find(HandleNumber number, HandleKind kind) noexcept;
+
+  std::unordered_map<HandleNumber, Entry> live_;
+  // The last number looked up: programs use one handle for many calls in a row.
+  HandleNumber cached_number_ = 0;
+  Entry *cached_ = nullptr;
+};
+
+HandleRegistry &Handles(GlobalData *gd) noexcept;
+
+// Converts a handle argument. The empty argument is the null handle (nullopt is never
+// returned for it: the result then holds a null pointer); a text that is not the number
+// of a live handle of the kind raises internal error 5 and gives nullopt.
+std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+
+// The number a handle argument names, or nullopt when it is not a number (no error raised).
+std::optional<HandleNumber> HandleArgumentNumber(GlobalData *gd, const RXSTRING &arg) noexcept;

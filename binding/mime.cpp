@@ -4,19 +4,18 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
-#include "state.h"
+#include "name_lookup.h"
 #include "stems.h"
-#include "values.h"
+#include "transfer.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
+#include <new>
 
 namespace {
 
 using TextSetter = CURLcode (*)(curl_mimepart *part, const char *text);
-
-int ReturnEmpty(GlobalData *gd, PRXSTRING result) noexcept { return RxReturnString(gd, result, ""); }
 
 void ReportIfFailed(GlobalData *gd, CURLcode code) noexcept {
   if (code != CURLE_OK) LARIAT_CURL_ERROR(gd, code);
@@ -27,27 +26,34 @@ const char *TextArgument(const RXSTRING &arg) noexcept { return arg.strptr && ar
 
 // Setting a part's data, file contents or subparts replaces its earlier contents, which
 // libcurl releases together with any structure nested there.
-void ContentsReplaced(GlobalData *gd, const void *part) noexcept { ForgetOwnedHandles(gd, part, HandleKind::Mime); }
+void ContentsReplaced(GlobalData *gd, MimePart &part) noexcept {
+  if (!part.subparts) return;
+  const HandleNumber nested = part.subparts;
+  part.subparts = 0;
+  Handles(gd).ForgetStructure(nested);
+}
 
-// Converts the part argument of a setter; null (with error 5 raised) when it is no live part.
-curl_mimepart *PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
-  std::optional<void *> part = HandleArgument(gd, arg, HandleKind::MimePart);
-  if (part && !*part) {
-    LARIAT_RAISE(gd, Error::InvalidHandle);
-    return nullptr;
-  }
-  return part ? static_cast<curl_mimepart *>(*part) : nullptr;
+// The part argument of a setter; null (with error 5 raised) when it is no live part.
+MimePart *LivePart(GlobalData *gd, const RXSTRING &arg) noexcept {
+  std::optional<MimePart *> part = PartArgument(gd, arg);
+  if (part && !*part) LARIAT_RAISE(gd, Error::InvalidHandle);
+  return part ? *part : nullptr;
 }
 
 int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG argc, PRXSTRING argv,
             PRXSTRING result) noexcept {
   GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
-  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
-    if (replaces_contents) ContentsReplaced(gd, part);
-    ReportIfFailed(gd, setter(part, TextArgument(argv[1])));
+  if (MimePart *part = LivePart(gd, argv[0])) {
+    if (replaces_contents) ContentsReplaced(gd, *part);
+    ReportIfFailed(gd, setter(part->part, TextArgument(argv[1])));
   }
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
+}
+
+// A structure's result: its number, or the empty string for none.
+int ReturnHandle(GlobalData *gd, PRXSTRING result, HandleNumber number) noexcept {
+  return RxReturnPointer(gd, result, reinterpret_cast<void *>(static_cast<uintptr_t>(number)));
 }
 
 }  // namespace
@@ -55,50 +61,48 @@ int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG 
 LARIAT_FUNCTION(CurlMimeInit) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeInit, argc, argv);
   if (!gd) return 1;
-  std::optional<void *> easy = HandleArgument(gd, argv[0], HandleKind::Easy);
-  if (!easy) return ReturnEmpty(gd, result);
-  curl_mime *mime = curl_mime_init(static_cast<CURL *>(*easy));
-  // The program's reference; a transfer handle given the structure holds another.
-  if (mime && !KeepValue(gd, ValueKind::Mime, mime)) mime = nullptr;
-  if (mime && !RememberHandle(gd, HandleKind::Mime, mime)) {
-    DropValue(gd, mime);
-    mime = nullptr;
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  if (!transfer) return RxReturnString(gd, result, "");
+  curl_mime *mime = curl_mime_init(*transfer ? (*transfer)->easy() : nullptr);
+  HandleNumber number = 0;
+  if (mime) {
+    std::shared_ptr<MimeStructure> structure;
+    try {
+      structure = std::make_shared<MimeStructure>(mime);
+    } catch (const std::bad_alloc &) {
+      curl_mime_free(mime);
+    }
+    // The program's reference; a transfer given the structure holds another.
+    if (structure) number = Handles(gd).Add(std::move(structure));
   }
-  if (!mime && *easy) LARIAT_RAISE(gd, Error::NoMemory);
-  return RxReturnPointer(gd, result, mime);
+  if (!number && *transfer) LARIAT_RAISE(gd, Error::NoMemory);
+  return ReturnHandle(gd, result, number);
 }
 
 LARIAT_FUNCTION(CurlMimeFree) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeFree, argc, argv);
   if (!gd) return 1;
-  std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
+  std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, argv[0]);
   // A structure nested in a part belongs to that part.
-  if (mime && *mime && HandleOwner(gd, *mime)) {
+  if (structure && *structure && (*structure)->nested_in) {
     LARIAT_RAISE(gd, Error::InvalidHandle);
-    mime.reset();
+  } else if (structure && *structure) {
+    Handles(gd).ForgetStructure((*structure)->number);
   }
-  if (mime && *mime) {
-    ForgetHandle(gd, *mime);
-    DropValue(gd, *mime);
-  }
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
 }
 
 LARIAT_FUNCTION(CurlMimeAddpart) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeAddpart, argc, argv);
   if (!gd) return 1;
-  std::optional<void *> mime = HandleArgument(gd, argv[0], HandleKind::Mime);
-  if (!mime || !*mime) {
-    if (mime) LARIAT_RAISE(gd, Error::InvalidHandle);
-    return ReturnEmpty(gd, result);
-  }
-  curl_mimepart *part = curl_mime_addpart(static_cast<curl_mime *>(*mime));
+  std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, argv[0]);
+  // The null structure: libcurl makes no part of it, which is the empty result.
+  if (!structure || !*structure) return RxReturnString(gd, result, "");
+  curl_mimepart *part = curl_mime_addpart((*structure)->mime);
+  HandleNumber number = part ? Handles(gd).Add(MimePart{part, (*structure)->number}) : 0;
   // A part that cannot be recorded stays with its structure, which releases it.
-  if (part && !RememberHandle(gd, HandleKind::MimePart, part, *mime)) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    part = nullptr;
-  }
-  return RxReturnPointer(gd, result, part);
+  if (part && !number) LARIAT_RAISE(gd, Error::NoMemory);
+  return ReturnHandle(gd, result, number);
 }
 
 LARIAT_FUNCTION(CurlMimeName) { return SetText(Function::CurlMimeName, curl_mime_name, false, argc, argv, result); }
@@ -116,65 +120,67 @@ LARIAT_FUNCTION(CurlMimeFiledata) {
 LARIAT_FUNCTION(CurlMimeData) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeData, argc, argv);
   if (!gd) return 1;
-  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
-    ContentsReplaced(gd, part);
+  if (MimePart *part = LivePart(gd, argv[0])) {
+    ContentsReplaced(gd, *part);
     const char *data = TextArgument(argv[1]);
-    ReportIfFailed(gd, curl_mime_data(part, data, data ? argv[1].strlength : 0));
+    ReportIfFailed(gd, curl_mime_data(part->part, data, data ? argv[1].strlength : 0));
   }
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
 }
 
 LARIAT_FUNCTION(CurlMimeEncoder) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeEncoder, argc, argv);
   if (!gd) return 1;
-  if (curl_mimepart *part = PartArgument(gd, argv[0])) {
+  if (MimePart *part = LivePart(gd, argv[0])) {
     if (const char *encoding = TextArgument(argv[1]))
-      ReportIfFailed(gd, curl_mime_encoder(part, encoding));
+      ReportIfFailed(gd, curl_mime_encoder(part->part, encoding));
     else
       LARIAT_RAISE(gd, Error::FieldMissing);
   }
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
 }
 
 LARIAT_FUNCTION(CurlMimeHeaders) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeHeaders, argc, argv);
   if (!gd) return 1;
-  curl_mimepart *part = PartArgument(gd, argv[0]);
-  if (!part) return ReturnEmpty(gd, result);
+  MimePart *part = LivePart(gd, argv[0]);
+  if (!part) return RxReturnString(gd, result, "");
   const RXSTRING &stem = argv[1];
-  int count = 0;
-  if (!RxIsStemName(stem) || !GetRexxVariableNumber(gd, stem.strptr, &count, 0) || count < 0) {
+  const long count = RxIsStemName(stem) ? StemCount(gd, ArgumentText(stem)) : -1;
+  if (count < 0) {
     LARIAT_RAISE(gd, Error::InvalidStem);
-    return ReturnEmpty(gd, result);
+    return RxReturnString(gd, result, "");
   }
   curl_slist *headers = nullptr;
-  if (!StemToList(gd, stem.strptr, count, "CurlMimeHeaders(LARIATOPT_LIST)", &headers)) return ReturnEmpty(gd, result);
-  CURLcode code = curl_mime_headers(part, headers, 1);
+  if (!StemToList(gd, ArgumentText(stem), count, "CurlMimeHeaders(LARIATOPT_LIST)", &headers))
+    return RxReturnString(gd, result, "");
+  CURLcode code = curl_mime_headers(part->part, headers, 1);
   if (code != CURLE_OK) curl_slist_free_all(headers);
   ReportIfFailed(gd, code);
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
 }
 
 LARIAT_FUNCTION(CurlMimeSubparts) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeSubparts, argc, argv);
   if (!gd) return 1;
-  curl_mimepart *part = PartArgument(gd, argv[0]);
-  if (!part) return ReturnEmpty(gd, result);
-  std::optional<void *> mime = HandleArgument(gd, argv[1], HandleKind::Mime);
-  // A structure already nested in a part cannot be given to another.
-  if (mime && *mime && HandleOwner(gd, *mime)) {
+  MimePart *part = LivePart(gd, argv[0]);
+  if (!part) return RxReturnString(gd, result, "");
+  std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, argv[1]);
+  if (!structure) return RxReturnString(gd, result, "");
+  // A structure already nested in a part, or one that a transfer holds to send, cannot be
+  // given to a part: libcurl would free it with the part.
+  if (*structure && ((*structure)->nested_in || structure->use_count() > 2)) {
     LARIAT_RAISE(gd, Error::InvalidHandle);
-    mime.reset();
+    return RxReturnString(gd, result, "");
   }
-  if (!mime) return ReturnEmpty(gd, result);
-  CURLcode code = curl_mime_subparts(part, static_cast<curl_mime *>(*mime));
+  CURLcode code = curl_mime_subparts(part->part, *structure ? (*structure)->mime : nullptr);
   // libcurl releases the part's earlier contents before it checks the new structure,
   // so they are gone even when it refuses that structure.
-  ContentsReplaced(gd, part);
-  if (code == CURLE_OK && *mime) {
-    ReparentHandle(gd, *mime, part);
-    DisownValue(gd, *mime);
+  ContentsReplaced(gd, *part);
+  if (code == CURLE_OK && *structure) {
+    (*structure)->nested_in = HandleArgumentNumber(gd, argv[0]).value_or(0);
+    part->subparts = (*structure)->number;
   }
   ReportIfFailed(gd, code);
-  return ReturnEmpty(gd, result);
+  return RxReturnString(gd, result, "");
 }

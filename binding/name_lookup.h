@@ -1,4 +1,5 @@
-// Finding a row of a name table by the name a REXX program gave, in full or abbreviated.
+// Finding a row of a name table by the name a REXX program gave, in full or abbreviated,
+// and the warning for a deprecated name.
 #pragma once
 
 #include "rxframe.h"
@@ -22,7 +23,28 @@ const Row *FindNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view g
   return first_extending;
 }
 
+template <typename Row, size_t N>
+const Row *FindNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given) noexcept {
+  return FindNamedRow(gd, rows, given, [](const Row &) { return true; });
+}
+
+// The row whose whole name the given name is, case-insensitively; null for none.
+template <typename Row, size_t N>
+const Row *FindFullNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given) noexcept {
+  for (const Row &row : rows) {
+    if (row.name.empty()) break;
+    if (row.name.size() == given.size() &&
+        RxCompareNoCase(gd, row.name.data(), given.data(), static_cast<int>(given.size())) == 0)
+      return &row;
+  }
+  return nullptr;
+}
+
 // The counted text of an argument; an omitted argument is the empty name.
 inline std::string_view ArgumentText(const RXSTRING &arg) noexcept {
   return arg.strptr ? std::string_view(arg.strptr, arg.strlength) : std::string_view();
 }
+
+// Writes to standard error that the name of a row of the kind ("option", "sub-option",
+// "info option") is deprecated, and which name replaces it.
+void WarnDeprecated(const char *kind, std::string_view name, std::string_view replacement) noexcept;

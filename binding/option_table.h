@@ -1,8 +1,8 @@
 // The option table and the named-value table, as data. Included by options.h, which
 // defines the row types.
 //
-// A row's position is its slot in CurlPackageData and decides what an abbreviation
-// selects, so the order of the rows is part of the interface.
+// A row's position decides what an abbreviation selects, so the order of the rows is
+// part of the interface.
 #pragma once
 
 // libcurl's authentication masks are unsigned long; their low 32 bits, widened back with
@@ -252,7 +252,7 @@ inline constexpr OptionValueEntry kOptionValueTable[] = {
     {"CREATE_DIR_NONE", CURLFTP_CREATE_DIR_NONE, LARIATOPT_FTP_CREATE_DIR, {}},
     {"CREATE_DIR", CURLFTP_CREATE_DIR, LARIATOPT_FTP_CREATE_DIR, {}},
     {"CREATE_DIR_RETRY", CURLFTP_CREATE_DIR_RETRY, LARIATOPT_FTP_CREATE_DIR, {}},
-    {"OPTIONS ", CURL_RTSPREQ_OPTIONS, LARIATOPT_RTSPREQUEST, {}},
+    {"OPTIONS ", CURL_RTSPREQ_OPTIONS, LARIATOPT_RTSPREQUEST, {}},  // the trailing blank is described
     {"DESCRIBE", CURL_RTSPREQ_DESCRIBE, LARIATOPT_RTSPREQUEST, {}},
     {"ANNOUNCE", CURL_RTSPREQ_ANNOUNCE, LARIATOPT_RTSPREQUEST, {}},
     {"SETUP", CURL_RTSPREQ_SETUP, LARIATOPT_RTSPREQUEST, {}},

@@ -1,10 +1,9 @@
-// The options of CurlSetopt: the option table, the named values some options take, how
-// a row is found by name, and the step that sets one option.
+// The options of CurlSetopt: the option table, the named values some options take, and
+// how a row is found by name.
 #pragma once
 
 #include "name_lookup.h"
 #include "rxframe.h"
-#include "state.h"
 
 #include <curl/curl.h>
 
@@ -12,7 +11,7 @@
 #include <iterator>
 #include <string_view>
 
-// How CurlSetopt converts an option's value and which slot keeps what it makes.
+// How CurlSetopt converts an option's value (the codes are the described kind numbers).
 enum OptionKind : int {
   LARIATOPT_STRING = 1,
   LARIATOPT_LIST = 2,
@@ -90,13 +89,15 @@ consteval size_t OptionRow(std::string_view name) {
   throw "no option row of that name";
 }
 
-static_assert(std::size(kOptionTable) == LARIAT_OPTION_SLOTS, "one option slot per row, closing row included");
-static_assert(kOptionTable[LARIAT_OPTION_SLOTS - 1].name.empty(), "the closing row has no name");
-static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("OUTSTEM") == 95 && OptionRow("XOAUTH2BEARER") == 172);
+static_assert(std::size(kOptionTable) == 174, "173 options and the closing row");
+static_assert(kOptionTable[std::size(kOptionTable) - 1].name.empty(), "the closing row has no name");
+// Abbreviations select the first row that begins with them, so the order is the interface.
+static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("POST301") < OptionRow("PORT") &&
+              OptionRow("XOAUTH2BEARER") == 172);
 static_assert(std::size(kOptionValueTable) == 102, "101 named values and the closing row");
 
 inline const OptionEntry *FindOption(GlobalData *gd, std::string_view name) noexcept {
-  return FindNamedRow(gd, kOptionTable, name, [](const OptionEntry &) { return true; });
+  return FindNamedRow(gd, kOptionTable, name);
 }
 
 inline const OptionValueEntry *FindOptionValue(GlobalData *gd, OptionKind kind, std::string_view name) noexcept {
@@ -110,10 +111,4 @@ constexpr CURLoption LargeOption(CURLoption option) noexcept {
   return option;
 }
 
-inline size_t RowOf(const OptionEntry &row) noexcept { return static_cast<size_t>(&row - kOptionTable); }
 
-// Sets the option named by option on handle. The call's own arguments count for the
-// kinds that take several values. Returns 0 when the option was set or a conversion
-// error was reported, 1 for an unknown name, or libcurl's result code.
-int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXSTRING &value, const RXSTRING *extra,
-                 ULONG argc, PRXSTRING argv) noexcept;

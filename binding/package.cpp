@@ -8,9 +8,9 @@
 #include "lariat.h"
 #include "state.h"
 
-#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 const PackageConstant LariatConstants[] = {
     {"DIRSEP", CONSTANT_TEXT, 0, "/", 0.0, 0},
@@ -54,34 +54,22 @@ LONG APIENTRY LariatInitHandler(LONG exit_number, LONG subfunction, PEXIT) noexc
   std::strcpy(data->error_prefix, LARIAT_DEFAULT_ERROR_PREFIX);
   data->infile_size_limit = LARIAT_INFILE_SIZE_LIMIT;
   SetPackageConstants(gd, 0);
-  std::fill(std::begin(data->instem_slots), std::end(data->instem_slots), nullptr);
   return RXEXIT_HANDLED;
 }
 
 namespace {
 
+// The record lives in a tracked block of the thread's GlobalData, as the framework's
+// allocation hook gives it.
 int CreatePackageData(GlobalData *gd) noexcept {
-  void *record = gd->allocate(gd, sizeof(CurlPackageData));
-  if (!record) return 1;
-  std::memset(record, 0, sizeof(CurlPackageData));
-  auto *data = static_cast<CurlPackageData *>(record);
-  data->handles = CreateHandleRegistry();
-  data->values = CreateValueRegistry();
-  if (!data->handles || !data->values) {
-    DestroyHandleRegistry(data->handles);
-    DestroyValueRegistry(data->values);
-    gd->release(gd, record);
-    return 1;
-  }
-  gd->package_data = data;
+  void *block = gd->allocate(gd, sizeof(CurlPackageData));
+  if (!block) return 1;
+  gd->package_data = new (block) CurlPackageData();
   return 0;
 }
 
 void ReleasePackageData(GlobalData *gd) noexcept {
-  if (auto *data = PackageData(gd)) {
-    DestroyHandleRegistry(data->handles);
-    DestroyValueRegistry(data->values);
-  }
+  if (auto *data = PackageData(gd)) data->~CurlPackageData();
   gd->release(gd, gd->package_data);
   gd->package_data = nullptr;
 }

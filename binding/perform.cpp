@@ -1,50 +1,25 @@
-// CurlPerform: runs the transfer, then delivers what it gathered into the pending
-// output and header stems, closes the transfer's files and reports the result.
-#include "callbacks.h"
+// CurlPerform: runs the transfer, reports the result, then delivers what it gathered
+// into its output and header stems.
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
-#include "options.h"
-#include "setopt_kinds.h"
 #include "state.h"
-#include "stems.h"
-#include "values.h"
+#include "transfer.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
 
-// Splits the gathered body, up to its first zero byte, at every whole delimiter into the
-// elements 1, 2, ... of the output stem.
-void SplitIntoStem(GlobalData *gd, CurlPackageData *data) noexcept {
-  StemElements stem(PendingStem(gd, data->outstem_row));
-  if (data->outstem_buffer)
-    SplitAtDelimiter(data->outstem_buffer, data->outstem_delimiter ? data->outstem_delimiter : "\n",
-                     [&](std::string_view line) { stem.Set(gd, ++data->outstem_count, line.data(), line.size()); });
-  stem.SetCount(gd, data->outstem_count);
-}
-
-void CompleteOutputStem(GlobalData *gd, CurlPackageData *data) noexcept {
-  RxTraceInternal(gd, "CurlPerform", "Using OUTSTEM");
-  SplitIntoStem(gd, data);
-  ReleasePendingStem(gd, data->outstem_row);
-  data->outstem_length = 0;
-  data->outstem_capacity = 0;
-  data->outstem_count = 0;
-  data->outstem_row = 0;
-  std::free(data->outstem_buffer);
-  std::free(data->outstem_delimiter);
-  data->outstem_buffer = nullptr;
-  data->outstem_delimiter = nullptr;
-}
-
-void CompleteHeaderStem(GlobalData *gd, CurlPackageData *data) noexcept {
-  RxTraceInternal(gd, "CurlPerform", "Using HEADERSTEM");
-  StemElements(PendingStem(gd, data->headerstem_row)).SetCount(gd, data->headerstem_count);
-  ReleasePendingStem(gd, data->headerstem_row);
-  data->headerstem_count = 0;
-  data->headerstem_row = 0;
+// The result of one transfer, however it was run, in the error variables (set only on
+// failure).
+void EndTransfer(GlobalData *gd, Transfer &transfer, CURLcode code) noexcept {
+  std::string message;
+  code = transfer.Conclude(code, &message);
+  PackageData(gd)->curl_error = code;
+  if (code != CURLE_OK) {
+    LARIAT_RAISE(gd, Error::CurlError);
+    SetCURLError(gd, code, message.c_str());
+  }
 }
 
 }  // namespace
@@ -52,24 +27,21 @@ void CompleteHeaderStem(GlobalData *gd, CurlPackageData *data) noexcept {
 LARIAT_FUNCTION(CurlPerform) {
   GlobalData *gd = BeginCurlFunction(Function::CurlPerform, argc, argv);
   if (!gd) return 1;
-  std::optional<void *> argument = HandleArgument(gd, argv[0], HandleKind::Easy);
+  std::optional<Transfer *> argument = TransferArgument(gd, argv[0]);
   if (!argument) return RxReturnString(gd, result, "");
-  CURL *handle = static_cast<CURL *>(*argument);
-  CurlPackageData *data = PackageData(gd);
-  data->error_buffer[0] = '\0';
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, data->error_buffer);
-  RxTraceInternal(gd, "CurlPerform", "Set ERRORBUFFER OK");
-  const CURLcode code = curl_easy_perform(handle);
-  data->curl_error = code;
-  if (code != CURLE_OK) {
-    LARIAT_RAISE(gd, Error::CurlError);
-    SetCURLError(gd, code, data->error_buffer);
+  // The null handle is performed as any other, and libcurl refuses it.
+  std::unique_ptr<Transfer> detached = *argument ? nullptr : Transfer::Detached(gd);
+  Transfer *transfer = *argument ? *argument : detached.get();
+  if (!transfer) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+  } else if (transfer->performing()) {
+    LARIAT_RAISE(gd, Error::HandleBusy);
+  } else {
+    transfer->Prepare();
+    const CURLcode code = curl_easy_perform(transfer->easy());
+    EndTransfer(gd, *transfer, code);
+    RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(code));
+    transfer->Deliver();
   }
-  RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(code));
-  if (data->outstem_row) CompleteOutputStem(gd, data);
-  if (data->headerstem_row) CompleteHeaderStem(gd, data);
-  EndTransferValues(gd, handle);
-  // The buffer belongs to the thread's state, which may outlive the handle's use of it.
-  if (handle) curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   return RxReturnString(gd, result, "");
 }

@@ -1,18 +1,16 @@
-// CurlSetopt: finding an option by name and converting its value into what libcurl takes.
+// CurlSetopt: finding an option by name and converting a scalar value into what libcurl
+// takes. The kinds whose values are files, stems, lists and forms are set_values.cpp's.
+#include "setopt.h"
+
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
-#include "options.h"
 #include "redact.h"
-#include "setopt_kinds.h"
-#include "state.h"
-#include "values.h"
+#include "set_values.h"
+#include "transfer.h"
 
 #include <curl/curl.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,122 +20,106 @@ namespace {
 
 constexpr const char *kSetopt = "CurlSetopt";
 
-void ReportInvalidOption(GlobalData *gd, const RXSTRING &name) noexcept {
-  LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(name));
-}
-
-int TextWidth(std::string_view text) noexcept { return static_cast<int>(text.size()); }
-
 // The named value of the kind that arg selects, after the warning for a deprecated name;
 // null, with internal error 3 raised, when it selects none.
 const OptionValueEntry *NamedValue(GlobalData *gd, OptionKind kind, const RXSTRING &arg) noexcept {
   const OptionValueEntry *found = FindOptionValue(gd, kind, ArgumentText(arg));
   if (!found) {
-    ReportInvalidOption(gd, arg);
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(arg));
     return nullptr;
   }
-  if (!found->replacement.empty())
-    std::fprintf(stderr, "WARNING: The sub-option \"%.*s\" is deprecated. Use sub-option \"%.*s\" instead.\n",
-                 TextWidth(found->name), found->name.data(), TextWidth(found->replacement), found->replacement.data());
+  if (!found->replacement.empty()) WarnDeprecated("sub-option", found->name, found->replacement);
   return found;
 }
 
-// libcurl keeps a string option's own copy, except where the row says it keeps the
-// pointer; then the text must live as long as the handle uses it.
-int SetString(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
-  char *copy = CopyText(value.strptr, RXSTRLEN(value));
-  if (!copy) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return 0;
+// libcurl copies a string option's text, except where the row says it keeps the
+// pointer; then the transfer keeps the text for as long as libcurl may use it.
+Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  if (row.passes == LibcurlValue::EnableFlag) return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, 1L));
+  std::shared_ptr<std::string> text;
+  try {
+    text = std::make_shared<std::string>(ArgumentText(value));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
   }
-  const size_t slot = RowOf(row);
-  if (!ReplaceSlot<char>(gd, PackageData(gd)->string_slots[slot], ValueKind::Text, copy)) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return 0;
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text->c_str()));
+  if (outcome == Outcome::Set && row.passes == LibcurlValue::KeptPointer && !transfer.Keep(row.option, text)) {
+    curl_easy_setopt(transfer.easy(), row.option, static_cast<char *>(nullptr));
+    return LARIAT_REFUSE(gd, Error::NoMemory);
   }
-  if (row.passes == LibcurlValue::EnableFlag) return SetoptResult(gd, curl_easy_setopt(handle, row.option, 1L));
-  const int code = SetoptResult(gd, curl_easy_setopt(handle, row.option, copy));
-  if (code == CURLE_OK && row.passes == LibcurlValue::KeptPointer && !UseValue(gd, handle, static_cast<int>(slot), copy)) {
-    curl_easy_setopt(handle, row.option, static_cast<char *>(nullptr));
-    LARIAT_RAISE(gd, Error::NoMemory);
-  }
-  return code;
+  return outcome;
 }
 
-// The handle keeps the MIME structure alive for as long as it may send it; a structure
+// The transfer keeps the MIME structure alive for as long as it may send it; a structure
 // nested in a part belongs to that part and cannot be sent on its own.
-int SetMimeHandle(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
-  std::optional<void *> mime = HandleArgument(gd, value, HandleKind::Mime);
-  if (!mime) return 0;
-  if (*mime && HandleOwner(gd, *mime)) {
-    LARIAT_RAISE(gd, Error::InvalidHandle);
-    return 0;
-  }
-  RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(reinterpret_cast<intptr_t>(*mime)));
-  const int code = SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<curl_mime *>(*mime)));
-  if (code == CURLE_OK && !UseValue(gd, handle, static_cast<int>(RowOf(row)), *mime)) {
-    curl_easy_setopt(handle, row.option, static_cast<curl_mime *>(nullptr));
-    LARIAT_RAISE(gd, Error::NoMemory);
-  }
-  return code;
-}
-
-int SetLong(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
-  if (row.passes == LibcurlValue::MimeHandle) return SetMimeHandle(gd, handle, row, value);
-  int32_t number = 0;
-  if (RxStrToLong(gd, &value, &number) != 0) {
-    LARIAT_RAISE(gd, Error::InvalidNumber);
-    return 0;
-  }
+Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, value);
+  if (!structure) return Outcome::Refused;
+  if (*structure && (*structure)->nested_in) return LARIAT_REFUSE(gd, Error::InvalidHandle);
+  const HandleNumber number = *structure ? (*structure)->number : 0;
   RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
-  return SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<long>(number)));
+  curl_mime *mime = *structure ? (*structure)->mime : nullptr;
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, mime));
+  if (outcome == Outcome::Set && !transfer.Keep(row.option, *structure)) {
+    curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_mime *>(nullptr));
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return outcome;
 }
 
-int SetBool(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  if (row.passes == LibcurlValue::MimeHandle) return SetMimeHandle(gd, transfer, row, value);
+  int32_t number = 0;
+  if (RxStrToLong(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
+  RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(number)));
+}
+
+Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int flag = 0;
-  if (RxStrToBool(gd, &value, &flag) != 0) {
-    LARIAT_RAISE(gd, Error::InvalidBool);
-    return 0;
-  }
-  return SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<long>(flag)));
+  if (RxStrToBool(gd, &value, &flag) != 0) return LARIAT_REFUSE(gd, Error::InvalidBool);
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(flag)));
 }
 
 // The full 64-bit range: these options exist for sizes and offsets past 2 GiB.
-int SetLarge(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) != 0) {
-    LARIAT_RAISE(gd, Error::InvalidNumber);
-    return 0;
-  }
+  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
   RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
-  return SetoptResult(gd, curl_easy_setopt(handle, LargeOption(row.option), static_cast<curl_off_t>(number)));
+  const CURLoption option = LargeOption(row.option);
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), option, static_cast<curl_off_t>(number)));
+  // The binding holds the bytes that reach a stem to the same limit (libcurl checks only
+  // a size announced before the body, and before decoding).
+  if (outcome == Outcome::Set && option == CURLOPT_MAXFILESIZE_LARGE) transfer.set_receive_limit(number);
+  return outcome;
 }
 
-int SetNamedValue(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetNamedValue(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   const OptionValueEntry *named = NamedValue(gd, row.kind, value);
-  if (!named) return 0;
-  return SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<long>(named->value)));
+  if (!named) return Outcome::Refused;
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(named->value)));
 }
 
 // Every value argument names one value; together they make one mask.
-int SetCombinedValues(GlobalData *gd, CURL *handle, const OptionEntry &row, ULONG argc, PRXSTRING argv) noexcept {
+Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row, ULONG argc,
+                          PRXSTRING argv) noexcept {
   int32_t bits = 0;
   for (ULONG i = 2; i < argc; ++i) {
     const OptionValueEntry *named = NamedValue(gd, row.kind, argv[i]);
-    if (!named) return 0;
+    if (!named) return Outcome::Refused;
     bits |= named->value;
   }
   RxTraceCall(gd, kSetopt, "Setting BITMAP value: %x", static_cast<unsigned>(bits));
-  return SetoptResult(gd, curl_easy_setopt(handle, row.option, static_cast<long>(bits)));
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(bits)));
 }
 
 // libcurl knows the TLS authentication methods by name and refuses the name NONE; no
 // method is its default, which the null text restores.
-int SetTlsAuthType(GlobalData *gd, CURL *handle, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetTlsAuthType(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   const OptionValueEntry *named = NamedValue(gd, row.kind, value);
-  if (!named) return 0;
+  if (!named) return Outcome::Refused;
   const char *method = named->value == CURL_TLSAUTH_NONE ? nullptr : named->name.data();
-  return SetoptResult(gd, curl_easy_setopt(handle, row.option, method));
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, method));
 }
 
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
@@ -172,33 +154,40 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
 
 // Two stems of option names and values, and optionally a third of extra values.
 bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
-  auto is_stem = [](const RXSTRING &arg) {
-    return RxIsStemName(arg) && arg.strlength > 1;
-  };
+  auto is_stem = [](const RXSTRING &arg) { return RxIsStemName(arg) && arg.strlength > 1; };
   return (argc == 3 || argc == 4) && is_stem(argv[1]) && is_stem(argv[2]) && (argc == 3 || is_stem(argv[3]));
 }
 
 }  // namespace
 
-int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXSTRING &value, const RXSTRING *extra,
-                 ULONG argc, PRXSTRING argv) noexcept {
+Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept {
+  SetIntError(gd, file, line, error);
+  return Outcome::Refused;
+}
+
+Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept {
+  if (code == CURLE_OK) return Outcome::Set;
+  LARIAT_CURL_ERROR(gd, code);
+  return Outcome::Refused;
+}
+
+Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option, const RXSTRING &value,
+                     const RXSTRING *extra, ULONG argc, PRXSTRING argv) noexcept {
   const OptionEntry *row = FindOption(gd, ArgumentText(option));
   if (!row) {
-    ReportInvalidOption(gd, option);
-    return 1;
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(option));
+    return Outcome::UnknownName;
   }
-  if (!row->replacement.empty())
-    std::fprintf(stderr, "WARNING: The option \"%.*s\" is deprecated. Use option \"%.*s\" instead.\n",
-                 TextWidth(row->name), row->name.data(), TextWidth(row->replacement), row->replacement.data());
+  if (!row->replacement.empty()) WarnDeprecated("option", row->name, row->replacement);
   switch (row->kind) {
     case LARIATOPT_STRING:
-      return SetString(gd, handle, *row, value);
+      return SetString(gd, transfer, *row, value);
     case LARIATOPT_LONG:
-      return SetLong(gd, handle, *row, value);
+      return SetLong(gd, transfer, *row, value);
     case LARIATOPT_BOOL:
-      return SetBool(gd, handle, *row, value);
+      return SetBool(gd, transfer, *row, value);
     case LARIATOPT_LARGE:
-      return SetLarge(gd, handle, *row, value);
+      return SetLarge(gd, transfer, *row, value);
     case LARIATOPT_PROXYTYPE:
     case LARIATOPT_HTTPVERSION:
     case LARIATOPT_NETRC:
@@ -207,7 +196,7 @@ int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXS
     case LARIATOPT_FTP_CREATE_DIR:
     case LARIATOPT_RTSPREQUEST:
     case LARIATOPT_PROTOCOLS:
-      return SetNamedValue(gd, handle, *row, value);
+      return SetNamedValue(gd, transfer, *row, value);
     case LARIATOPT_AUTH:
     case LARIATOPT_USESSL:
     case LARIATOPT_FTPSSLAUTH:
@@ -216,10 +205,9 @@ int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXS
     case LARIATOPT_GSSAPI_DELEGATION:
     case LARIATOPT_SSLOPTIONS:
     case LARIATOPT_POSTREDIR:
-      return SetCombinedValues(gd, handle, *row, argc, argv);
+      return SetCombinedValues(gd, transfer, *row, argc, argv);
     case LARIATOPT_TLSAUTH:
-      return SetTlsAuthType(gd, handle, *row, value);
-    // Kinds that keep files, stems, lists, POST data or forms: not set yet.
+      return SetTlsAuthType(gd, transfer, *row, value);
     case LARIATOPT_LIST:
     case LARIATOPT_OUTFILE:
     case LARIATOPT_INFILE:
@@ -231,20 +219,25 @@ int SetOneOption(GlobalData *gd, CURL *handle, const RXSTRING &option, const RXS
     case LARIATOPT_INFILENAME:
     case LARIATOPT_INSTEM:
     case LARIATOPT_ERRFILE:
-      return SetValueOption(gd, handle, *row, value, extra, argc);
+      return SetValueOption(gd, transfer, *row, value, extra, argc);
   }
-  return 0;
+  return Outcome::Refused;
 }
 
 LARIAT_FUNCTION(CurlSetopt) {
   GlobalData *gd = BeginSetopt(argc, argv);
   if (!gd) return 1;
-  std::optional<void *> handle = HandleArgument(gd, argv[0], HandleKind::Easy);
-  if (!handle) return RxReturnString(gd, result, "");
-  CURL *easy = static_cast<CURL *>(*handle);
-  if (IsStemForm(argc, argv))
-    SetOptionsFromStems(gd, easy, argv[1], argv[2], argc == 4 ? &argv[3] : nullptr);
-  else
-    SetOneOption(gd, easy, argv[1], argv[2], argc > 3 ? &argv[3] : nullptr, argc, argv);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  if (!transfer) return RxReturnString(gd, result, "");
+  // The null handle: the option is converted as for any handle, and libcurl refuses it.
+  std::unique_ptr<Transfer> detached = *transfer ? nullptr : Transfer::Detached(gd);
+  Transfer *target = *transfer ? *transfer : detached.get();
+  if (!target) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+  } else if (IsStemForm(argc, argv)) {
+    SetOptionsFromStems(gd, *target, argv[1], argv[2], argc == 4 ? &argv[3] : nullptr);
+  } else {
+    SetOneOption(gd, *target, argv[1], argv[2], argc > 3 ? &argv[3] : nullptr, argc, argv);
+  }
   return RxReturnString(gd, result, "");
 }

@@ -1,46 +1,37 @@
-// The binding's per-thread state record, hanging off the thread's GlobalData.
+// The binding's per-thread state record, hanging off the thread's GlobalData: the error
+// state the error variables mirror, the error-variable prefix, the thread's live
+// handles and the legacy form that CurlFormAdd builds. What a transfer uses belongs to
+// its handle (transfer.h), not to this record.
 #pragma once
 
+#include "handles.h"
 #include "rxframe.h"
-#include "values.h"
 
 #include <curl/curl.h>
 
-#include <cstdio>
+#include <memory>
 
-struct HandleRegistry;
-struct ValueRegistry;
-
-// One slot per row of the option table, its closing row included.
-inline constexpr size_t LARIAT_OPTION_SLOTS = 174;
 inline constexpr size_t LARIAT_ERROR_PREFIX_SIZE = 351;
 inline constexpr const char *LARIAT_DEFAULT_ERROR_PREFIX = "CURLERROR.";
 inline constexpr int LARIAT_INFILE_SIZE_LIMIT = 2147483647;
 
+// The legacy multipart form being built: its chain (shared with every transfer given it
+// with HTTPPOSTFORM) and the chain's last part, which curl_formadd extends.
+struct LegacyForm {
+  std::shared_ptr<curl_httppost> first;
+  curl_httppost *last = nullptr;
+};
+
 struct CurlPackageData {
-  int internal_error;
-  int curl_error;
-  char error_buffer[CURL_ERROR_SIZE + 1];
-  char error_prefix[LARIAT_ERROR_PREFIX_SIZE];
-  int outstem_row;
-  int outstem_count;
-  char *outstem_buffer;
-  char *outstem_delimiter;
-  size_t outstem_length;
-  size_t outstem_capacity;
-  int headerstem_row;
-  int headerstem_count;
-  int infile_size_limit;
+  int internal_error = 0;
+  int curl_error = 0;
+  char error_prefix[LARIAT_ERROR_PREFIX_SIZE] = "";
+  int infile_size_limit = 0;
   // Whether this thread's package holds one of libcurl's global initialisations.
-  bool curl_initialised;
-  HandleRegistry *handles;
-  ValueRegistry *values;
-  FILE *file_slots[LARIAT_OPTION_SLOTS];
-  char *string_slots[LARIAT_OPTION_SLOTS];
-  InStemData *instem_slots[LARIAT_OPTION_SLOTS];
-  curl_slist *list_slots[LARIAT_OPTION_SLOTS];
-  curl_httppost *form_first_slots[LARIAT_OPTION_SLOTS];
-  curl_httppost *form_last_slots[LARIAT_OPTION_SLOTS];
+  bool curl_initialised = false;
+  LegacyForm form;
+  // Last, so that it goes first: the transfers it ends may still hold the form.
+  HandleRegistry handles;
 };
 
 inline CurlPackageData *PackageData(GlobalData *gd) noexcept {

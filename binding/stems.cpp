@@ -2,25 +2,13 @@
 
 #include "errors.h"
 
-#include "state.h"
-#include "values.h"
-
 #include <charconv>
 
-namespace {
-
-// The pending stem settings use their names as a handle uses its values, under a key
-// that no handle can have: the thread's binding state.
-const void *PendingKey(GlobalData *gd) noexcept { return PackageData(gd); }
-
-}  // namespace
-
-StemElements::StemElements(const char *stem) noexcept {
-  if (!stem) return;
+StemElements::StemElements(std::string_view stem) noexcept {
   try {
+    name_.reserve(stem.size() + 24);
     name_.assign(stem);
     stem_length_ = name_.size();
-    name_.reserve(stem_length_ + 24);
     ok_ = true;
   } catch (...) {
     ok_ = false;
@@ -43,33 +31,41 @@ bool StemElements::SetCount(GlobalData *gd, long count) noexcept {
   return Set(gd, 0, digits, static_cast<size_t>(end - digits));
 }
 
-bool HoldPendingStem(GlobalData *gd, int row, char *name) noexcept { return UseValue(gd, PendingKey(gd), row, name); }
-
-const char *PendingStem(GlobalData *gd, int row) noexcept {
-  return static_cast<const char *>(UsedValue(gd, PendingKey(gd), row));
+StemElement::StemElement(GlobalData *gd, std::string_view stem, long number) noexcept : gd_(gd) {
+  ok_ = number <= RXFRAME_MAX_STEM_COUNT &&
+        GetRexxVariable(gd, stem.data(), stem.size(), &value_, static_cast<int>(number)) && value_.strptr;
 }
 
-void ReleasePendingStem(GlobalData *gd, int row) noexcept { EndUse(gd, PendingKey(gd), row); }
+StemElement::~StemElement() { gd_->release(gd_, value_.strptr); }
 
-bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_name, curl_slist **list) noexcept {
-  curl_slist *built = nullptr;
-  for (int i = 1; i <= count; ++i) {
-    RXSTRING value{0, nullptr};
-    if (!GetRexxVariable(gd, stem, &value, i) || !value.strptr) {
-      curl_slist_free_all(built);
+long StemCount(GlobalData *gd, std::string_view stem) noexcept {
+  return GetRexxStemCount(gd, stem.data(), stem.size());
+}
+
+bool StemToList(GlobalData *gd, std::string_view stem, long count, const char *trace_name, curl_slist **list) noexcept {
+  curl_slist *head = nullptr;
+  curl_slist *tail = nullptr;
+  for (long i = 1; i <= count; ++i) {
+    StemElement element(gd, stem, i);
+    if (!element.ok()) {
+      curl_slist_free_all(head);
       LARIAT_RAISE(gd, Error::InvalidStem);
       return false;
     }
-    RxTraceInternal(gd, trace_name, "Variable: <%s%d> Value: <%s>", stem, i, value.strptr);
-    curl_slist *appended = curl_slist_append(built, value.strptr);
-    gd->release(gd, value.strptr);
+    RxTraceInternal(gd, trace_name, "Variable: <%.*s%ld> Value: <%s>", static_cast<int>(stem.size()), stem.data(), i,
+                    element.text());
+    // Appended at the tail: libcurl walks from the node it is given to the list's end.
+    curl_slist *appended = curl_slist_append(tail, element.text());
     if (!appended) {
-      curl_slist_free_all(built);
+      curl_slist_free_all(head);
       LARIAT_RAISE(gd, Error::NoMemory);
       return false;
     }
-    built = appended;
+    if (tail)
+      tail = tail->next;
+    else
+      head = tail = appended;
   }
-  *list = built;
+  *list = head;
   return true;
 }

@@ -1,4 +1,6 @@
-// Setting the numbered elements of a REXX stem: the stem name followed by the number.
+// REXX stems as the binding reads and sets them: the numbered elements of a stem (the
+// stem name followed by the number), its count, string lists made from it, and the
+// splitting of a text into lines for it.
 #pragma once
 
 #include "rxframe.h"
@@ -9,10 +11,11 @@
 #include <string>
 #include <string_view>
 
+// Sets the elements of one stem.
 class StemElements {
  public:
   // stem is the name as the program gave it, ending in ".".
-  explicit StemElements(const char *stem) noexcept;
+  explicit StemElements(std::string_view stem) noexcept;
 
   // Sets element number to value (any bytes); false when it could not be set.
   bool Set(GlobalData *gd, long number, const char *value, size_t length) noexcept;
@@ -25,16 +28,33 @@ class StemElements {
   bool ok_ = false;
 };
 
-// A libcurl string list of the elements 1 to count of stem, each traced under trace_name;
-// false, with error 8 (an element missing) or 4 (no memory) raised, when it cannot be built.
-bool StemToList(GlobalData *gd, const char *stem, int count, const char *trace_name, curl_slist **list) noexcept;
+// One element of a stem, fetched for as long as the object lives.
+class StemElement {
+ public:
+  StemElement(GlobalData *gd, std::string_view stem, long number) noexcept;
+  ~StemElement();
+  StemElement(const StemElement &) = delete;
+  StemElement &operator=(const StemElement &) = delete;
 
-// The stem that a pending OUTSTEM or HEADERSTEM setting (its option row) fills. The
-// setting holds its own reference to the name it was given, so that emptying the option
-// slots (CurlInit, CurlCleanup of any handle) before the transfer leaves it intact.
-bool HoldPendingStem(GlobalData *gd, int row, char *name) noexcept;
-const char *PendingStem(GlobalData *gd, int row) noexcept;
-void ReleasePendingStem(GlobalData *gd, int row) noexcept;
+  bool ok() const noexcept { return ok_; }
+  const char *text() const noexcept { return value_.strptr; }
+  size_t length() const noexcept { return value_.strlength; }
+  std::string_view view() const noexcept { return {value_.strptr, value_.strlength}; }
+
+ private:
+  GlobalData *gd_;
+  RXSTRING value_{0, nullptr};
+  bool ok_ = false;
+};
+
+// The count of a stem (its element 0); -1 when it is unset or no whole number from 0 to
+// the largest count.
+long StemCount(GlobalData *gd, std::string_view stem) noexcept;
+
+// A libcurl string list of the elements 1 to count of stem, each traced under trace_name;
+// false, with error 8 (an element missing) or 4 (no memory) raised, when it cannot be
+// built. Built in time linear in count.
+bool StemToList(GlobalData *gd, std::string_view stem, long count, const char *trace_name, curl_slist **list) noexcept;
 
 // Calls line(piece) for every piece of text that ends at a whole occurrence of delimiter,
 // and for a rest after the last one; an empty rest gives no piece, and an empty

@@ -186,9 +186,17 @@ int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *
                     size_t value_length) noexcept;
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
+// The same for a name of the given length.
+RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTRING *value, int suffix) noexcept;
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept;
 int GetRexxVariableULong(GlobalData *gd, const char *name, unsigned long *value, int suffix) noexcept;
 int DropRexxVariable(GlobalData *gd, char *name, size_t name_length) noexcept;
+// The largest element count a stem may have.
+inline constexpr long RXFRAME_MAX_STEM_COUNT = 2147483647;
+// A stem's count (its element 0), fetched and traced as GetRexxVariableNumber does it: a
+// whole number from 0 to RXFRAME_MAX_STEM_COUNT, or -1 when the element is unset or
+// holds anything else (a sign, a fraction, a number past the limit).
+long GetRexxStemCount(GlobalData *gd, const char *stem, size_t length) noexcept;
 int RxStemToStringArray(GlobalData *gd, const RXSTRING *stem, char ***array) noexcept;
 int RxStemToIntArray(GlobalData *gd, const RXSTRING *stem, int **array) noexcept;
 int RxStemToShortArray(GlobalData *gd, const RXSTRING *stem, int16_t **array) noexcept;

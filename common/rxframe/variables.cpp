@@ -119,22 +119,49 @@ RXSTRING *FetchCopy(GlobalData *gd, const char *name, size_t name_length, RXSTRI
   return value;
 }
 
-int *FetchNumber(GlobalData *gd, const char *name, size_t name_length, int *value, int suffix) noexcept {
-  RxTraceInternal(gd, "GetRexxVariableNumber", "%.*s,%p,%d", static_cast<int>(name_length), name,
-                  static_cast<void *>(value), suffix);
+// A stem count: optional "+", decimal digits (none reads as 0), no more than the limit.
+bool ParseCount(const RXSTRING &text, long *count) noexcept {
+  size_t i = text.strlength && text.strptr[0] == '+' ? 1 : 0;
+  long value = 0;
+  for (; i < text.strlength; ++i) {
+    const char c = text.strptr[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > RXFRAME_MAX_STEM_COUNT) return false;
+  }
+  *count = value;
+  return true;
+}
+
+// Fetches a variable as a number with parse(fetched, &number), traced as the number
+// fetch of the described interface; false when it is unset or not such a number.
+template <typename Number, typename Parse>
+bool FetchNumber(GlobalData *gd, const char *name, size_t name_length, const void *target, int suffix, Number *value,
+                 Parse parse) noexcept {
+  RxTraceInternal(gd, "GetRexxVariableNumber", "%.*s,%p,%d", static_cast<int>(name_length), name, target, suffix);
   RXSTRING fetched;
-  int32_t number = 0;
+  Number number = 0;
   bool ok = FetchValue(ComposedName(name, name_length, suffix), &fetched) == 0;
   if (ok) {
-    ok = RxStrToInt(gd, &fetched, &number) == 0;
+    ok = parse(fetched, &number);
     platform::FreeInterpreterBlock(fetched.strptr);
   }
+  // The exit lines name a function that does not exist and the first has a double
+  // blank: both as described.
   if (!ok) {
     WriteExitLine(gd, ">>>> Exit GetRexxVariableInteger  with value (null)");
-    return nullptr;
+    return false;
   }
   *value = number;
-  WriteExitLine(gd, ">>>> Exit GetRexxVariableInteger with value \"%d\"", number);
+  WriteExitLine(gd, ">>>> Exit GetRexxVariableInteger with value \"%ld\"", static_cast<long>(number));
+  return true;
+}
+
+int *FetchNumber(GlobalData *gd, const char *name, size_t name_length, int *value, int suffix) noexcept {
+  int32_t number = 0;
+  auto parse = [gd](const RXSTRING &text, int32_t *parsed) { return RxStrToInt(gd, &text, parsed) == 0; };
+  if (!FetchNumber(gd, name, name_length, value, suffix, &number, parse)) return nullptr;
+  *value = number;
   return value;
 }
 
@@ -223,6 +250,10 @@ RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int
   return FetchCopy(gd, name, std::strlen(name), value, suffix);
 }
 
+RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTRING *value, int suffix) noexcept {
+  return FetchCopy(gd, name, length, value, suffix);
+}
+
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept {
   return FetchNumber(gd, name, std::strlen(name), value, suffix);
 }
@@ -243,6 +274,11 @@ int GetRexxVariableULong(GlobalData *gd, const char *name, unsigned long *value,
   *value = number;
   WriteExitLine(gd, ">>>> Exit GetRexxVariableULong with rc: %d: value \"%lu\"", rc, *value);
   return 0;
+}
+
+long GetRexxStemCount(GlobalData *gd, const char *stem, size_t length) noexcept {
+  long count = -1;
+  return FetchNumber(gd, stem, length, &count, 0, &count, ParseCount) ? count : -1;
 }
 
 int DropRexxVariable(GlobalData *gd, char *name, size_t name_length) noexcept {

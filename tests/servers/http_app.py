@@ -5,6 +5,7 @@ handler gets the Request and answers through it. Add an endpoint by adding a row
 """
 
 import base64
+import gzip
 import hashlib
 import http.server
 import secrets
@@ -111,10 +112,11 @@ def echo(req):
 
 
 def fixed_bytes(req):
-    """/bytes?n=N | lines=K, line=LF|CRLF|CR|NONE, nul=1, chunked=1: a recomputable body.
+    """/bytes?n=N | lines=K, line=LF|CRLF|CR|NONE, nul=1, chunked=1, gzip=1: a recomputable body.
 
     The body is the unit of bytes_unit() repeated: K whole units, or its first N bytes
-    (n wins; n=0 is the empty body). Without either, one unit."""
+    (n wins; n=0 is the empty body). Without either, one unit. With gzip=1 it is sent
+    compressed (Content-Encoding: gzip, the compressed length announced)."""
     line = req.query.get("line", "LF").upper()
     if line not in LINE_ENDS:
         raise BadRequest("line must be one of " + ", ".join(LINE_ENDS))
@@ -130,6 +132,10 @@ def fixed_bytes(req):
             left -= len(piece)
             yield piece
 
+    if req.query.get("gzip") == "1":
+        req.send(200, gzip.compress(b"".join(pieces())), "application/octet-stream",
+                 headers=[("Content-Encoding", "gzip")])
+        return
     if req.query.get("chunked") == "1":
         req.send_chunked(200, pieces())
         return

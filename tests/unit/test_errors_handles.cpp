@@ -3,9 +3,12 @@
 #include "handles.h"
 #include "rexx_fixture.h"
 #include "state.h"
+#include "transfer.h"
 #include "versioninfo.h"
 
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 
 using lariat_test::RunRexx;
@@ -57,21 +60,31 @@ TEST(ErrorVariables, CurlPairUsesNamesThenLibcurlTexts) {
   EXPECT_EQ(seen, "LARIAT-01: Error from cURL | UNKNOWN_OPTION | 48");
 }
 
-TEST(LiveHandles, OwnedHandlesEndWithTheirOwner) {
+TEST(LiveHandles, PartsAndNestedStructuresEndWithTheirStructure) {
   RunRexx("call probe", [](GlobalData *gd) {
-    int mime = 0, part = 0, nested = 0, nested_part = 0, other = 0;
-    RememberHandle(gd, HandleKind::Mime, &mime);
-    RememberHandle(gd, HandleKind::MimePart, &part, &mime);
-    RememberHandle(gd, HandleKind::Mime, &nested);
-    RememberHandle(gd, HandleKind::MimePart, &nested_part, &nested);
-    RememberHandle(gd, HandleKind::Easy, &other);
-    ReparentHandle(gd, &nested, &part);  // a structure given to a part dies with it
-    EXPECT_FALSE(IsLiveHandle(gd, HandleKind::Easy, &mime));
-    ForgetHandle(gd, &mime);
-    for (const void *gone : {&mime, &part, &nested, &nested_part})
-      EXPECT_FALSE(IsLiveHandle(gd, HandleKind::Mime, gone) || IsLiveHandle(gd, HandleKind::MimePart, gone));
-    EXPECT_TRUE(IsLiveHandle(gd, HandleKind::Easy, &other));
-    ForgetHandle(gd, &other);
+    HandleRegistry &handles = Handles(gd);
+    auto outer = std::make_shared<MimeStructure>(curl_mime_init(nullptr));
+    auto nested = std::make_shared<MimeStructure>(curl_mime_init(nullptr));
+    const HandleNumber outer_number = handles.Add(outer);
+    const HandleNumber nested_number = handles.Add(nested);
+    const HandleNumber part = handles.Add(MimePart{curl_mime_addpart(outer->mime), outer_number});
+    const HandleNumber nested_part = handles.Add(MimePart{curl_mime_addpart(nested->mime), nested_number});
+    const HandleNumber transfer = handles.Add(Transfer::Create(gd));
+    // A structure given to a part belongs to it: libcurl frees it with the part.
+    ASSERT_EQ(curl_mime_subparts(handles.FindPart(part)->part, nested->mime), CURLE_OK);
+    nested->nested_in = part;
+    handles.FindPart(part)->subparts = nested_number;
+    EXPECT_EQ(handles.FindTransfer(outer_number), nullptr) << "a number is live only as its own kind";
+    std::set<HandleNumber> numbers = {outer_number, nested_number, part, nested_part, transfer};
+    EXPECT_EQ(numbers.size(), 5u) << "every handle has a number of its own";
+    nested.reset();
+    handles.ForgetStructure(outer_number);
+    EXPECT_FALSE(handles.FindStructure(outer_number) || handles.FindStructure(nested_number) ||
+                 handles.FindPart(part) || handles.FindPart(nested_part));
+    EXPECT_EQ(outer.use_count(), 1) << "the program's last reference is this test's";
+    EXPECT_NE(handles.FindTransfer(transfer), nullptr);
+    handles.RemoveTransfer(transfer);
+    EXPECT_EQ(handles.FindTransfer(transfer), nullptr);
   });
 }
 

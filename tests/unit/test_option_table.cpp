@@ -1,9 +1,10 @@
 // The option tables against the installed libcurl, name lookup, and SetOneOption's
-// results and the life of the values it hands to libcurl.
+// outcomes and the life of the values it hands to libcurl.
 #include "fixture.h"
 #include "options.h"
+#include "setopt.h"
 #include "state.h"
-#include "values.h"
+#include "transfer.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -165,91 +166,78 @@ TEST_F(Lookup, NamedValuesWithinTheirKind) {
   }
 }
 
-// A transfer handle and the record's error state, fresh for each test.
+// A transfer and the record's error state, fresh for each test.
 class SetOne : public lariat_test::RecordTest {
  protected:
   void SetUp() override {
     RecordTest::SetUp();
-    handle = curl_easy_init();
-    ASSERT_NE(handle, nullptr);
+    transfer = Transfer::Create(gd);
+    ASSERT_NE(transfer, nullptr);
   }
   void TearDown() override {
-    curl_easy_cleanup(handle);
-    EndAllUses(gd, handle);
-    for (char *&slot : PackageData(gd)->string_slots) ReplaceSlot<char>(gd, slot, ValueKind::Text, nullptr);
+    transfer.reset();
     PackageData(gd)->internal_error = 0;
     PackageData(gd)->curl_error = 0;
     RecordTest::TearDown();
   }
 
-  int Set(std::string_view option, std::initializer_list<std::string_view> values) {
+  Outcome Set(std::string_view option, std::initializer_list<std::string_view> values, Transfer *on = nullptr) {
     std::vector<RXSTRING> argv = {Arg(""), Arg(option)};
     for (std::string_view value : values) argv.push_back(Arg(value));
-    return SetOneOption(gd, handle, argv[1], argv[2], argv.size() > 3 ? &argv[3] : nullptr,
+    return SetOneOption(gd, on ? *on : *transfer, argv[1], argv[2], argv.size() > 3 ? &argv[3] : nullptr,
                         static_cast<ULONG>(argv.size()), argv.data());
   }
 
-  CURL *handle = nullptr;
+  std::unique_ptr<Transfer> transfer;
 };
 
-TEST_F(SetOne, ResultsAndErrorState) {
+TEST_F(SetOne, OutcomesAndErrorState) {
+  constexpr Outcome kSet = Outcome::Set, kRefused = Outcome::Refused;
   const struct {
     std::string_view option;
     std::initializer_list<std::string_view> values;
-    int result;
+    Outcome outcome;
     int internal_error;
     int curl_error;
   } cases[] = {
-      {"URLX", {"x"}, 1, -3, 0},
-      {"TIMEOUT", {"30"}, 0, 0, 0},
-      {"TIMEOUT", {"12abc"}, 0, -2, 0},
-      {"TIMEOUT", {"-5"}, CURLE_BAD_FUNCTION_ARGUMENT, -1, CURLE_BAD_FUNCTION_ARGUMENT},
-      {"VERBOSE", {""}, 0, 0, 0},
-      {"VERBOSE", {"maybe"}, 0, -7, 0},
-      {"MAXFILESIZE", {"5000000000"}, 0, 0, 0},
-      {"MAXFILESIZE", {"5e9"}, 0, -2, 0},
-      {"HTTPAUTH", {"BASIC", "DIGEST"}, 0, 0, 0},
-      {"HTTPAUTH", {"BASIC", "BOGUS"}, 0, -3, 0},
-      {"PROXYTYPE", {""}, 0, 0, 0},
-      {"GSSAPIDELEGATION", {"POLICY_FLAG", "FLAG"}, 0, 0, 0},
-      {"TLSAUTHTYPE", {"SRP"}, 0, 0, 0},
-      {"TLSAUTHTYPE", {"NONE"}, 0, 0, 0},
-      {"MIMEPOST", {""}, 0, 0, 0},
-      {"MIMEPOST", {"12345"}, 0, -5, 0},
-      {"SSLENGINEDEFAULT", {"x"}, 0, 0, 0},
+      {"URLX", {"x"}, Outcome::UnknownName, -3, 0},
+      {"TIMEOUT", {"30"}, kSet, 0, 0},
+      {"TIMEOUT", {"12abc"}, kRefused, -2, 0},
+      {"TIMEOUT", {"-5"}, kRefused, -1, CURLE_BAD_FUNCTION_ARGUMENT},
+      {"VERBOSE", {""}, kSet, 0, 0},
+      {"VERBOSE", {"maybe"}, kRefused, -7, 0},
+      {"MAXFILESIZE", {"5000000000"}, kSet, 0, 0},
+      {"MAXFILESIZE", {"5e9"}, kRefused, -2, 0},
+      {"HTTPAUTH", {"BASIC", "DIGEST"}, kSet, 0, 0},
+      {"HTTPAUTH", {"BASIC", "BOGUS"}, kRefused, -3, 0},
+      {"PROXYTYPE", {""}, kSet, 0, 0},
+      {"GSSAPIDELEGATION", {"POLICY_FLAG", "FLAG"}, kSet, 0, 0},
+      {"TLSAUTHTYPE", {"SRP"}, kSet, 0, 0},
+      {"TLSAUTHTYPE", {"NONE"}, kSet, 0, 0},
+      {"MIMEPOST", {""}, kSet, 0, 0},
+      {"MIMEPOST", {"12345"}, kRefused, -5, 0},
+      {"SSLENGINEDEFAULT", {"x"}, kSet, 0, 0},
+      {"HTTPPOSTFORM", {""}, kRefused, -15, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + std::string(*c.values.begin()));
     PackageData(gd)->internal_error = 0;
     PackageData(gd)->curl_error = 0;
-    EXPECT_EQ(Set(c.option, c.values), c.result);
+    EXPECT_EQ(Set(c.option, c.values), c.outcome);
     EXPECT_EQ(PackageData(gd)->internal_error, c.internal_error);
     EXPECT_EQ(PackageData(gd)->curl_error, c.curl_error);
   }
 }
 
-TEST_F(SetOne, StringsAreCopiedIntoTheirRowsSlot) {
-  std::string value("agent\0hidden", 12);
-  EXPECT_EQ(Set("USERAGENT", {value}), 0);
-  value[0] = 'X';
-  const char *kept = PackageData(gd)->string_slots[OptionRow("USERAGENT")];
-  ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(std::string(kept, 12), std::string("agent\0hidden", 12));
-  EXPECT_EQ(Set("USERAGENT", {""}), 0);
-  EXPECT_STREQ(PackageData(gd)->string_slots[OptionRow("USERAGENT")], "");
-}
-
-// libcurl keeps PRIVATE's pointer rather than a copy: the text must outlive its slot.
-TEST_F(SetOne, PrivateTextLivesWhileTheHandleUsesIt) {
-  CURL *other = curl_easy_init();
-  ASSERT_EQ(Set("PRIVATE", {"first"}), 0);
-  std::vector<RXSTRING> argv = {Arg(""), Arg("PRIVATE"), Arg("second")};
-  ASSERT_EQ(SetOneOption(gd, other, argv[1], argv[2], nullptr, 3, argv.data()), 0);
+// libcurl keeps PRIVATE's pointer rather than a copy: each transfer keeps its own text.
+TEST_F(SetOne, PrivateTextsBelongToTheirTransfers) {
+  std::unique_ptr<Transfer> other = Transfer::Create(gd);
+  ASSERT_EQ(Set("PRIVATE", {"first"}), Outcome::Set);
+  ASSERT_EQ(Set("PRIVATE", {"second"}, other.get()), Outcome::Set);
+  other.reset();
   char *seen = nullptr;
-  ASSERT_EQ(curl_easy_getinfo(handle, CURLINFO_PRIVATE, &seen), CURLE_OK);
+  ASSERT_EQ(curl_easy_getinfo(transfer->easy(), CURLINFO_PRIVATE, &seen), CURLE_OK);
   EXPECT_STREQ(seen, "first");
-  curl_easy_cleanup(other);
-  EndAllUses(gd, other);
 }
 
 }  // namespace

@@ -1,0 +1,356 @@
+#include "set_values.h"
+
+#include "callbacks.h"
+#include "errors.h"
+#include "forms.h"
+#include "name_lookup.h"
+#include "state.h"
+#include "stems.h"
+#include "transfer.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace {
+
+bool IsEmpty(const RXSTRING &arg) noexcept { return RXSTRLEN(arg) == 0; }
+bool HasText(const RXSTRING *arg) noexcept { return arg && !IsEmpty(*arg); }
+
+bool BeginsWithAppend(GlobalData *gd, const RXSTRING *arg) noexcept {
+  return arg && arg->strptr && arg->strlength >= 6 && RxCompareNoCase(gd, arg->strptr, "APPEND", 6) == 0;
+}
+
+// A stem argument, or (where the kind allows it) the empty one; its count in *count.
+// False, with error 8 raised, when it is neither or its count cannot be read.
+bool CountedStem(GlobalData *gd, const RXSTRING &value, bool empty_allowed, long *count) noexcept {
+  // The empty value stands for no elements at all.
+  if (empty_allowed && IsEmpty(value)) {
+    *count = 0;
+    return true;
+  }
+  if (!RxIsStemName(value)) return LARIAT_RAISE(gd, Error::InvalidStem), false;
+  *count = StemCount(gd, ArgumentText(value));
+  if (*count < 0) return LARIAT_RAISE(gd, Error::InvalidStem), false;
+  return true;
+}
+
+template <typename T, typename Release>
+std::shared_ptr<void> Owned(T *value, Release release) {
+  return value ? std::shared_ptr<void>(value, [release](void *v) { release(static_cast<T *>(v)); }) : nullptr;
+}
+
+// Gives libcurl a value the transfer keeps for option, in place of what it kept before.
+// The value is released when it cannot be kept.
+Outcome GiveKept(GlobalData *gd, Transfer &transfer, CURLoption option, void *raw, std::shared_ptr<void> kept) noexcept {
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), option, raw));
+  if (outcome != Outcome::Set) return outcome;
+  if (!transfer.Keep(option, std::move(kept))) {
+    curl_easy_setopt(transfer.easy(), option, static_cast<void *>(nullptr));
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return Outcome::Set;
+}
+
+Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  long count = 0;
+  if (!CountedStem(gd, value, false, &count)) return Outcome::Refused;
+  curl_slist *list = nullptr;
+  if (!StemToList(gd, ArgumentText(value), count, "CurlSetopt(LARIATOPT_LIST)", &list)) return Outcome::Refused;
+  std::shared_ptr<void> kept;
+  try {
+    kept = Owned(list, curl_slist_free_all);
+  } catch (const std::bad_alloc &) {
+    curl_slist_free_all(list);
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return GiveKept(gd, transfer, row.option, list, std::move(kept));
+}
+
+// Opens the file a write kind names into file; false (error 6 raised) when it cannot.
+bool OpenNamed(GlobalData *gd, const RXSTRING &name, const char *mode, TransferFile &file) noexcept {
+  try {
+    if (file.Open(std::string(ArgumentText(name)), mode)) return true;
+  } catch (const std::bad_alloc &) {
+  }
+  LARIAT_RAISE(gd, Error::InvalidFile);
+  return false;
+}
+
+// OUTFILE and HEADERFILE. The empty name gives the transfer the file it already holds for
+// the option again, or libcurl's own stream when it holds none. Either ends the option's
+// stem.
+Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
+                   bool append) noexcept {
+  const bool headers = row.option == CURLOPT_HEADERDATA;
+  Sink &sink = headers ? transfer.header() : transfer.body();
+  if (!IsEmpty(value)) {
+    TransferFile opened;
+    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened)) return Outcome::Refused;
+    opened.MoveTo(sink.file);
+  }
+  std::string().swap(sink.stem);
+  std::string().swap(sink.gathered);
+  sink.kind = sink.file ? Sink::Kind::File : Sink::Kind::Default;
+  return SetoptResult(gd, headers ? transfer.InstallHeader() : transfer.InstallBody());
+}
+
+// INFILE. The upload's size is libcurl's to know only for a regular file; anything else
+// (a pipe, a device) is read to its end.
+Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+  Source &upload = transfer.upload();
+  curl_off_t size = 0;
+  if (!IsEmpty(value)) {
+    TransferFile opened;
+    if (!OpenNamed(gd, value, "rb", opened)) return Outcome::Refused;
+    struct stat status;
+    const bool found = ::fstat(fileno(opened.get()), &status) == 0 && !S_ISDIR(status.st_mode);
+    size = found && S_ISREG(status.st_mode) ? status.st_size : -1;
+    RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", opened.name().c_str(), static_cast<long>(size));
+    // A refused file leaves the transfer as it was.
+    if (!found) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    opened.MoveTo(upload.file);
+  }
+  std::string().swap(upload.data);
+  upload.kind = upload.file ? Source::Kind::File : Source::Kind::Default;
+  if (Outcome outcome = SetoptResult(gd, transfer.InstallUpload()); outcome != Outcome::Set) return outcome;
+  return SetoptResult(gd, size > PackageData(gd)->infile_size_limit
+                              ? curl_easy_setopt(transfer.easy(), CURLOPT_INFILESIZE_LARGE, size)
+                              : curl_easy_setopt(transfer.easy(), CURLOPT_INFILESIZE, static_cast<long>(size)));
+}
+
+// ERRFILE: libcurl's error stream and the file of its verbose records. The file stays
+// with the transfer until it ends.
+Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bool append) noexcept {
+  TransferFile &file = transfer.error_file();
+  if (!IsEmpty(value)) {
+    TransferFile opened;
+    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened)) return Outcome::Refused;
+    opened.MoveTo(file);
+  }
+  CURL *easy = transfer.easy();
+  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_STDERR, file ? file.get() : stderr));
+      outcome != Outcome::Set)
+    return outcome;
+  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &transfer)); outcome != Outcome::Set)
+    return outcome;
+  if (IsEmpty(value)) return Outcome::Set;
+  return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, debug_function));
+}
+
+// CAINFO, COOKIEFILE and the others libcurl reads itself: readable now, except a cookie
+// file, which may not exist yet.
+Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  std::string name;
+  try {
+    name.assign(ArgumentText(value));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  if (row.option != CURLOPT_COOKIEFILE) {
+    FILE *file = std::fopen(name.c_str(), "rb");
+    if (!file) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    std::fclose(file);
+  }
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
+}
+
+Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  long count = 0;
+  if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
+  const std::string_view stem = ArgumentText(value);
+  curl_httppost *first = nullptr, *last = nullptr;
+  auto refuse = [&](Error error) {
+    curl_formfree(first);
+    return LARIAT_REFUSE(gd, error);
+  };
+  for (long i = 1; i <= count; ++i) {
+    StemElement element(gd, stem, i);
+    if (!element.ok()) return refuse(Error::InvalidStem);
+    const char *equals = static_cast<const char *>(std::memchr(element.text(), '=', element.length()));
+    if (!equals) return refuse(Error::NotNameValue);
+    const std::string_view name(element.text(), static_cast<size_t>(equals - element.text()));
+    const char *contents = equals + 1;
+    RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_DATA)", "Variable: <%.*s%ld> Name: <%.*s> Value: <%s>",
+                    static_cast<int>(stem.size()), stem.data(), i, static_cast<int>(name.size()), name.data(), contents);
+    const CURLFORMcode code =
+        curl_formadd(&first, &last, CURLFORM_COPYNAME, name.data(), CURLFORM_NAMELENGTH, static_cast<long>(name.size()),
+                     CURLFORM_COPYCONTENTS, contents, CURLFORM_CONTENTSLENGTH, static_cast<long>(std::strlen(contents)),
+                     CURLFORM_END);
+    if (code != CURL_FORMADD_OK) {
+      refuse(Error::CurlError);
+      SetCURLError(gd, code, FormAddResultName(code));
+      return Outcome::Refused;
+    }
+  }
+  std::shared_ptr<void> kept;
+  try {
+    kept = Owned(first, curl_formfree);
+  } catch (const std::bad_alloc &) {
+    return refuse(Error::NoMemory);
+  }
+  return GiveKept(gd, transfer, row.option, first, std::move(kept));
+}
+
+// The stem's elements joined, each followed (trailing) or separated (between) by
+// separator; false with the error raised (8: an element missing, 4: no memory).
+bool JoinStem(GlobalData *gd, const RXSTRING &stem, long count, const RXSTRING *separator, bool trailing,
+              std::string &joined) noexcept {
+  const std::string_view between = HasText(separator) ? ArgumentText(*separator) : std::string_view();
+  try {
+    for (long i = 1; i <= count; ++i) {
+      StemElement element(gd, ArgumentText(stem), i);
+      if (!element.ok()) return LARIAT_RAISE(gd, Error::InvalidStem), false;
+      if (!trailing && i > 1) joined.append(between);
+      joined.append(element.view());
+      if (trailing) joined.append(between);
+    }
+  } catch (const std::bad_alloc &) {
+    // Nothing of a partly joined text is given to libcurl.
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return false;
+  }
+  return true;
+}
+
+Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
+                      const RXSTRING *extra, ULONG argc) noexcept {
+  long count = 0;
+  if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
+  std::shared_ptr<std::string> joined;
+  try {
+    joined = std::make_shared<std::string>();
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  if (!JoinStem(gd, value, count, argc > 3 ? extra : nullptr, false, *joined)) return Outcome::Refused;
+  RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_FIELDS)", "Value: <%s> Length: %d", joined->c_str(),
+                  static_cast<int>(joined->size()));
+  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
+                                                          static_cast<curl_off_t>(joined->size())));
+      outcome != Outcome::Set)
+    return outcome;
+  // libcurl reads the text from the transfer's copy when it sends it.
+  return GiveKept(gd, transfer, row.option, joined->data(), joined);
+}
+
+// OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
+// the next transfer. Either ends the option's file.
+Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
+                const RXSTRING *delimiter) noexcept {
+  if (!(RxIsStemName(value) || IsEmpty(value))) return LARIAT_REFUSE(gd, Error::InvalidStem);
+  try {
+    sink.stem.assign(ArgumentText(value));
+    if (&sink == &transfer.body()) sink.delimiter.assign(delimiter ? ArgumentText(*delimiter) : "\n");
+  } catch (const std::bad_alloc &) {
+    sink.Clear();
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  std::string ignored;
+  sink.file.Close(&ignored);
+  std::string().swap(sink.gathered);
+  sink.count = 0;
+  sink.kind = Sink::Kind::Stem;
+  return SetoptResult(gd, &sink == &transfer.body() ? transfer.InstallBody() : transfer.InstallHeader());
+}
+
+// The form CurlFormAdd builds; the transfer shares it, so that freeing the form leaves
+// the transfer's copy alone.
+Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  const LegacyForm &form = PackageData(gd)->form;
+  if (!form.first) return LARIAT_REFUSE(gd, Error::NoForm);
+  return GiveKept(gd, transfer, row.option, form.first.get(), form.first);
+}
+
+// INSTEM: the stem's elements, each followed by the separator, are the upload. Every
+// transfer reads them from the start, and libcurl may rewind them.
+Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, const RXSTRING *extra,
+                  ULONG argc) noexcept {
+  long count = 0;
+  if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
+  std::string joined;
+  if (!JoinStem(gd, value, count, argc >= 4 ? extra : nullptr, true, joined)) return Outcome::Refused;
+  RxTraceInternal(gd, "CurlSetopt(LARIATOPT_INSTEM)", "Value: <%s>", joined.c_str());
+  Source &upload = transfer.upload();
+  std::string ignored;
+  upload.file.Close(&ignored);
+  upload.data.swap(joined);
+  upload.position = 0;
+  upload.kind = Source::Kind::Stem;
+  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
+                                                          static_cast<curl_off_t>(upload.data.size())));
+      outcome != Outcome::Set)
+    return outcome;
+  return SetoptResult(gd, transfer.InstallUpload());
+}
+
+}  // namespace
+
+Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
+                       const RXSTRING *extra, ULONG argc) noexcept {
+  switch (row.kind) {
+    case LARIATOPT_LIST:
+      return SetList(gd, transfer, row, value);
+    case LARIATOPT_OUTFILE:
+      return SetOutFile(gd, transfer, row, value, HasText(extra) && BeginsWithAppend(gd, extra));
+    case LARIATOPT_INFILE:
+      return SetInFile(gd, transfer, value);
+    case LARIATOPT_ERRFILE:
+      return SetErrFile(gd, transfer, value, argc == 4 && BeginsWithAppend(gd, extra));
+    case LARIATOPT_INFILENAME:
+      return SetInFileName(gd, transfer, row, value);
+    case LARIATOPT_POST_DATA:
+      return SetPostData(gd, transfer, row, value);
+    case LARIATOPT_POST_FIELDS:
+      return SetPostFields(gd, transfer, row, value, extra, argc);
+    case LARIATOPT_OUTSTEM:
+      return SetStem(gd, transfer, transfer.body(), value, argc == 4 && HasText(extra) ? extra : nullptr);
+    case LARIATOPT_HEADERSTEM:
+      return SetStem(gd, transfer, transfer.header(), value, nullptr);
+    case LARIATOPT_HTTPPOST_FORM:
+      return SetHttpPostForm(gd, transfer, row);
+    case LARIATOPT_INSTEM:
+      return SetInStem(gd, transfer, value, extra, argc);
+    default:
+      return Outcome::Refused;
+  }
+}
+
+void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &names, const RXSTRING &values,
+                         const RXSTRING *extras) noexcept {
+  auto missing = [gd] { LARIAT_RAISE(gd, Error::StemVariableMissing); };
+  long counts[3] = {0, 0, 0};
+  const RXSTRING *stems[3] = {&names, &values, extras};
+  for (int s = 0; s < 3 && stems[s]; ++s) {
+    counts[s] = StemCount(gd, ArgumentText(*stems[s]));
+    if (counts[s] < 0) return missing();
+  }
+  if (counts[1] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemCountsDiffer);
+  if (extras && counts[2] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemExtraCountsDiffer);
+  for (long i = 1; i <= counts[0]; ++i) {
+    StemElement name(gd, ArgumentText(names), i);
+    if (!name.ok()) return missing();
+    // The value of a secret option must not show in the variable-pool trace lines.
+    const OptionEntry *row = FindOption(gd, name.view());
+    const uint32_t flags = gd->run_flags;
+    if (row && row->secrecy == Secrecy::Secret) gd->run_flags &= ~RUNFLAG_VERBOSE;
+    StemElement value(gd, ArgumentText(values), i);
+    std::optional<StemElement> extra;
+    if (extras) extra.emplace(gd, ArgumentText(*extras), i);
+    gd->run_flags = flags;
+    if (!value.ok() || (extra && !extra->ok())) return missing();
+    // The row's own arguments, as the direct form would have received them.
+    RXSTRING row_args[4] = {{0, nullptr},
+                            {name.length(), const_cast<char *>(name.text())},
+                            {value.length(), const_cast<char *>(value.text())},
+                            {extra ? extra->length() : 0, extra ? const_cast<char *>(extra->text()) : nullptr}};
+    if (SetOneOption(gd, transfer, row_args[1], row_args[2], extra ? &row_args[3] : nullptr, extra ? 4 : 3, row_args) ==
+        Outcome::UnknownName)
+      return;
+  }
+}

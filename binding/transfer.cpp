@@ -1,0 +1,245 @@
+#include "transfer.h"
+
+#include "callbacks.h"
+#include "stems.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+TransferFile::~TransferFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool TransferFile::Open(const std::string &name, const char *mode) noexcept {
+  FILE *opened = std::fopen(name.c_str(), mode);
+  if (!opened) return false;
+  try {
+    name_ = name;
+  } catch (const std::bad_alloc &) {
+    std::fclose(opened);
+    errno = ENOMEM;
+    return false;
+  }
+  if (file_) std::fclose(file_);
+  file_ = opened;
+  write_error_ = 0;
+  return true;
+}
+
+void TransferFile::MoveTo(TransferFile &other) noexcept {
+  if (&other == this) return;
+  if (other.file_) std::fclose(other.file_);
+  other.file_ = file_;
+  other.name_.swap(name_);
+  other.write_error_ = write_error_;
+  file_ = nullptr;
+  write_error_ = 0;
+}
+
+size_t TransferFile::Write(const char *data, size_t length) noexcept {
+  if (!file_) return 0;
+  const size_t written = std::fwrite(data, 1, length, file_);
+  if (written != length && !write_error_) write_error_ = errno ? errno : EIO;
+  return written;
+}
+
+bool TransferFile::Close(std::string *failure) noexcept {
+  if (!file_) return true;
+  int error = write_error_;
+  if (std::fflush(file_) != 0 && !error) error = errno ? errno : EIO;
+  if (std::fclose(file_) != 0 && !error) error = errno ? errno : EIO;
+  file_ = nullptr;
+  write_error_ = 0;
+  if (!error) return true;
+  try {
+    *failure = name_ + ": " + std::strerror(error);
+  } catch (const std::bad_alloc &) {
+    failure->clear();
+  }
+  return false;
+}
+
+void Sink::Clear() noexcept {
+  kind = Kind::Default;
+  std::string().swap(stem);
+  std::string().swap(delimiter);
+  std::string().swap(gathered);
+  count = 0;
+}
+
+std::unique_ptr<Transfer> Transfer::Create(GlobalData *gd) noexcept {
+  CURL *easy = curl_easy_init();
+  if (!easy) return nullptr;
+  std::unique_ptr<Transfer> transfer(new (std::nothrow) Transfer(gd, easy));
+  if (!transfer) curl_easy_cleanup(easy);
+  return transfer;
+}
+
+std::unique_ptr<Transfer> Transfer::Detached(GlobalData *gd) noexcept {
+  return std::unique_ptr<Transfer>(new (std::nothrow) Transfer(gd, nullptr));
+}
+
+Transfer::~Transfer() {
+  // libcurl first: its clean-up may still write (a cookie jar, verbose lines) and must
+  // find every value it was given alive.
+  curl_easy_cleanup(easy_);
+}
+
+bool Transfer::Keep(CURLoption option, std::shared_ptr<void> value) noexcept {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->first != option) continue;
+    if (value)
+      it->second.swap(value);
+    else
+      kept_.erase(it);
+    return true;
+  }
+  if (!value) return true;
+  try {
+    kept_.emplace_back(option, std::move(value));
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+void Transfer::Reset() noexcept {
+  kept_.clear();
+  receive_limit_ = 0;
+}
+
+bool Transfer::MayGather(size_t gathered, size_t length) noexcept {
+  if (receive_limit_ <= 0 || gathered + length <= static_cast<uint64_t>(receive_limit_)) return true;
+  limit_reached_ = true;
+  return false;
+}
+
+namespace {
+
+template <typename Function>
+CURLcode Install(CURL *easy, CURLoption function_option, Function function, CURLoption data_option,
+                 void *data) noexcept {
+  CURLcode code = curl_easy_setopt(easy, function_option, function);
+  return code != CURLE_OK ? code : curl_easy_setopt(easy, data_option, data);
+}
+
+}  // namespace
+
+CURLcode Transfer::InstallBody() noexcept {
+  switch (body_.kind) {
+    case Sink::Kind::File:
+      return Install(easy_, CURLOPT_WRITEFUNCTION, outfile_write_function, CURLOPT_WRITEDATA, this);
+    case Sink::Kind::Stem:
+      return Install(easy_, CURLOPT_WRITEFUNCTION, outstem_write_function, CURLOPT_WRITEDATA, this);
+    case Sink::Kind::Default:
+      break;
+  }
+  return Install(easy_, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_WRITEDATA,
+                 stdout);
+}
+
+CURLcode Transfer::InstallHeader() noexcept {
+  switch (header_.kind) {
+    case Sink::Kind::File:
+      return Install(easy_, CURLOPT_HEADERFUNCTION, headerfile_write_function, CURLOPT_HEADERDATA, this);
+    case Sink::Kind::Stem:
+      return Install(easy_, CURLOPT_HEADERFUNCTION, headerstem_write_function, CURLOPT_HEADERDATA, this);
+    case Sink::Kind::Default:
+      break;
+  }
+  return Install(easy_, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_HEADERDATA,
+                 static_cast<void *>(nullptr));
+}
+
+CURLcode Transfer::InstallUpload() noexcept {
+  CURLcode code = CURLE_OK;
+  switch (upload_.kind) {
+    case Source::Kind::File:
+      code = Install(easy_, CURLOPT_READFUNCTION, file_read_function, CURLOPT_READDATA, this);
+      break;
+    case Source::Kind::Stem:
+      code = Install(easy_, CURLOPT_READFUNCTION, stem_read_function, CURLOPT_READDATA, this);
+      break;
+    case Source::Kind::Default:
+      return Install(easy_, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr), CURLOPT_READDATA, stdin);
+  }
+  return code != CURLE_OK ? code : Install(easy_, CURLOPT_SEEKFUNCTION, upload_seek_function, CURLOPT_SEEKDATA, this);
+}
+
+void Transfer::Prepare() noexcept {
+  error_buffer_[0] = '\0';
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+  RxTraceInternal(gd_, "CurlPerform", "Set ERRORBUFFER OK");
+  upload_.position = 0;
+  limit_reached_ = false;
+  performing_ = true;
+}
+
+namespace {
+
+// Splits the gathered body, up to its first zero byte, at every whole delimiter into the
+// elements 1, 2, ... of the output stem, and sets its count.
+void DeliverBody(GlobalData *gd, Sink &body) noexcept {
+  RxTraceInternal(gd, "CurlPerform", "Using OUTSTEM");
+  StemElements stem(body.stem);
+  long count = 0;
+  const std::string_view text(body.gathered.c_str());
+  SplitAtDelimiter(text, body.delimiter, [&](std::string_view line) { stem.Set(gd, ++count, line.data(), line.size()); });
+  stem.SetCount(gd, count);
+}
+
+void DeliverHeaders(GlobalData *gd, Sink &header) noexcept {
+  RxTraceInternal(gd, "CurlPerform", "Using HEADERSTEM");
+  StemElements(header.stem).SetCount(gd, header.count);
+}
+
+// The first failure to write a transfer's file, or none.
+void CloseFile(TransferFile &file, std::string *failure) noexcept {
+  std::string reason;
+  if (file.Close(&reason) || !failure->empty()) return;
+  try {
+    *failure = reason.empty() ? "write failed" : reason;
+  } catch (const std::bad_alloc &) {
+    failure->clear();
+  }
+}
+
+}  // namespace
+
+CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
+  performing_ = false;
+  std::string failure;
+  CloseFile(body_.file, &failure);
+  CloseFile(header_.file, &failure);
+  std::string ignored;
+  upload_.file.Close(&ignored);
+  try {
+    if (limit_reached_ && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
+      *message = "Maximum file size exceeded";
+      return CURLE_FILESIZE_EXCEEDED;
+    }
+    if (!failure.empty() && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
+      *message = "Failure writing output to destination (" + failure + ")";
+      return CURLE_WRITE_ERROR;
+    }
+    *message = error_buffer_;
+  } catch (const std::bad_alloc &) {
+    message->clear();
+  }
+  return code;
+}
+
+void Transfer::Deliver() noexcept {
+  if (body_.kind == Sink::Kind::Stem) DeliverBody(gd_, body_);
+  if (header_.kind == Sink::Kind::Stem) DeliverHeaders(gd_, header_);
+  body_.Clear();
+  header_.Clear();
+  InstallBody();
+  InstallHeader();
+  if (upload_.kind == Source::Kind::File) {
+    upload_.kind = Source::Kind::Default;
+    InstallUpload();
+    curl_easy_setopt(easy_, CURLOPT_INFILESIZE, -1L);
+  }
+}
