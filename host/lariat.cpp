@@ -179,7 +179,11 @@ int Main(int argc, char *argv[]) {
     program = stdin_program.path();
   }
   const int word_count = argc - option_scanner.index;
-  return RunProgram(gd, settings, program, JoinArguments(word_count, argv + option_scanner.index), word_count > 0);
+  const int rc = RunProgram(gd, settings, program, JoinArguments(word_count, argv + option_scanner.index),
+                            word_count > 0);
+  // Every handle the program left, and what it holds, ends with the record.
+  ReleaseGlobalData();
+  return rc;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -16,6 +17,14 @@ TIMEOUT = 60
 
 # The loopback servers' description, servers.json, when the test runs with the fixture.
 SERVERS_FILE = os.environ.get("LARIAT_SERVERS")
+
+
+def function_rows():
+    """The package's functions as binding/functions.def lists them: (name, minimum,
+    maximum or None), in table order."""
+    with open(os.path.join(SOURCE_DIR, "binding", "functions.def")) as f:
+        rows = re.findall(r"^LARIAT_FUNCTION_ROW\((\w+), (\d+), (\d+)\)", f.read(), re.M)
+    return [(name, int(low), int(high) or None) for name, low, high in rows]
 
 
 def servers():

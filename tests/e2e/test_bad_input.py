@@ -4,36 +4,18 @@ names. Each call gives its error and the program goes on; nothing crashes."""
 
 import unittest
 
-from harness import LariatTestCase
+from harness import LariatTestCase, function_rows
 
-# name: (minimum, maximum or None, kind of the first argument or None)
-FUNCTIONS = {
-    "CurlInit": (0, None, None),
-    "CurlCleanup": (1, 1, "easy"),
-    "CurlSetopt": (3, None, "easy"),
-    "CurlReset": (1, 1, "easy"),
-    "CurlPerform": (1, 1, "easy"),
-    "CurlGetinfo": (2, 3, "easy"),
-    "CurlFormAdd": (5, None, "easy"),
-    "CurlFormFree": (1, 1, "easy"),
-    "CurlEscape": (2, 2, "easy"),
-    "CurlUnescape": (2, 2, "easy"),
-    "CurlMimeInit": (1, 1, "easy"),
-    "CurlMimeFree": (1, 1, "mime"),
-    "CurlMimeAddpart": (1, 1, "mime"),
-    "CurlMimeType": (2, 2, "part"),
-    "CurlMimeName": (2, 2, "part"),
-    "CurlMimeData": (2, 2, "part"),
-    "CurlMimeFilename": (2, 2, "part"),
-    "CurlMimeFiledata": (2, 2, "part"),
-    "CurlMimeHeaders": (2, 2, "part"),
-    "CurlMimeSubparts": (2, 2, "part"),
-    "CurlMimeEncoder": (2, 2, "part"),
-    "CurlVariable": (1, 2, None),
-    "CurlQueryFunction": (1, 2, None),
-    "CurlDropFuncs": (0, 1, None),
-    "CurlLoadFuncs": (0, 1, None),
+# The kind of handle each function takes first (none for the others); the argument counts
+# are the package's own rows.
+FIRST_ARGUMENT = {
+    "CurlCleanup": "easy", "CurlSetopt": "easy", "CurlReset": "easy", "CurlPerform": "easy",
+    "CurlGetinfo": "easy", "CurlFormAdd": "easy", "CurlFormFree": "easy", "CurlEscape": "easy",
+    "CurlUnescape": "easy", "CurlMimeInit": "easy", "CurlMimeFree": "mime", "CurlMimeAddpart": "mime",
+    "CurlMimeType": "part", "CurlMimeName": "part", "CurlMimeData": "part", "CurlMimeFilename": "part",
+    "CurlMimeFiledata": "part", "CurlMimeHeaders": "part", "CurlMimeSubparts": "part", "CurlMimeEncoder": "part",
 }
+FUNCTIONS = {name: (low, high, FIRST_ARGUMENT.get(name)) for name, low, high in function_rows()}
 
 # Arguments after the handle that make a well-formed call of each function.
 SECOND_ARGUMENTS = {
@@ -45,6 +27,7 @@ SECOND_ARGUMENTS = {
     "CurlMimeSubparts": ["''"],
     "CurlMimeHeaders": ["'hdr.'"],
     "CurlMimeEncoder": ["'base64'"],
+    "CurlMultiPerform": ["'res.'"],
 }
 
 PROLOGUE = r"""

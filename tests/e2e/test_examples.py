@@ -111,6 +111,12 @@ def check_hello(t, out, d):
     t.assertIn("A command run by the shell, from Linux\nIts return code: 0\n", out)
 
 
+def check_parallel(t, out, d):
+    t.assertRegex(out, r"^3 transfers in [0-9.]+ seconds, 0 failed\n")
+    for i, lines in ((1, 1), (2, 2), (3, 3)):
+        t.assertIn("%d: status 200, %d lines from %s\n" % (i, lines, http("/bytes?lines=%d" % lines)), out)
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -126,6 +132,7 @@ CASES = [
      check_mail),
     ("setopt_stems.rexx", "lariat", lambda d: [http("/redirect/2")], check_stems),
     ("module.rexx", "regina", lambda d: [http("/bytes?lines=3")], check_module),
+    ("parallel.rexx", "lariat", lambda d: [http("/bytes?lines=%d" % n) for n in (1, 2, 3)], check_parallel),
 ]
 
 

@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from harness import LARIAT, TIMEOUT, LariatTestCase, servers
+from harness import LARIAT, TIMEOUT, LariatTestCase, function_rows, servers
 from plain_regina import REGINA, regina_environment
 
 LIBDIR = os.path.abspath(os.environ.get("LARIAT_LIBDIR",
@@ -26,7 +26,7 @@ def module_environment(variable):
 
 INTERPRETER_PROGRAM = r"""
 say RxFuncAdd('CurlLoadFuncs', 'lariat', 'CurlLoadFuncs') CurlLoadFuncs() !LARIAT.!DIRSEP
-say CurlQueryFunction('f.') f.0 f.1 f.25
+say CurlQueryFunction('f.') f.0 f.1 value('f.'f.0)
 /* A refused constant prefix republishes the constants and leaves other variables alone. */
 dirsep = 'mine'
 say CurlVariable('CONSTANTPREFIX', copies('P', 50)) dirsep !LARIAT.!DIRSEP
@@ -78,7 +78,7 @@ class LoadableModule(LariatTestCase):
         servers()
         expected = "\n".join([
             "0 0 /",
-            "0 25 CURLINIT CURLLOADFUNCS",
+            "0 %d CURLINIT %s" % (len(function_rows()), function_rows()[-1][0].upper()),
             "1 mine /",
             "0 200 3",
             *["0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"] * 3,

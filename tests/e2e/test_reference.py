@@ -11,7 +11,7 @@ import os
 import re
 import unittest
 
-from harness import SOURCE_DIR, LariatTestCase
+from harness import SOURCE_DIR, LariatTestCase, function_rows
 
 DOCS = os.path.join(SOURCE_DIR, "docs")
 BINDING = os.path.join(SOURCE_DIR, "binding")
@@ -112,7 +112,7 @@ class Reference(LariatTestCase):
     def test_functions(self):
         rows = table("Function", "Arguments", "Result")
         self.assertEqual(sorted(code(r[0]).upper() for r in rows), sorted(self.functions))
-        self.assertEqual(len(self.functions), 25)
+        self.assertEqual(self.functions, [name.upper() for name, _, _ in function_rows()], "the table order")
         with open(os.path.join(DOCS, "functions.md")) as f:
             headings = re.findall(r"^### (\w+)\(", f.read(), re.M)
         self.assertEqual(sorted(headings), sorted(code(r[0]) for r in rows), "one section per function")

@@ -4,9 +4,9 @@ names = 'CURLINIT CURLCLEANUP CURLSETOPT CURLRESET CURLPERFORM CURLGETINFO CURLF
   'CURLFORMFREE CURLESCAPE CURLUNESCAPE CURLMIMEINIT CURLMIMEFREE CURLMIMEADDPART',
   'CURLMIMETYPE CURLMIMENAME CURLMIMEDATA CURLMIMEFILENAME CURLMIMEFILEDATA',
   'CURLMIMEHEADERS CURLMIMESUBPARTS CURLMIMEENCODER CURLVARIABLE CURLQUERYFUNCTION',
-  'CURLDROPFUNCS CURLLOADFUNCS'
-call check CurlQueryFunction('f.', 'A') f.0 listed('F.'), '0 25' names
-call check CurlQueryFunction('reg.') reg.0 listed('REG.'), '0 25' names
+  'CURLDROPFUNCS CURLLOADFUNCS CURLMULTIPERFORM'
+call check CurlQueryFunction('f.', 'A') f.0 listed('F.'), '0' words(names) names
+call check CurlQueryFunction('reg.') reg.0 listed('REG.'), '0' words(names) names
 
 /* Single names: each option, and names that match no row whatever the option. */
 query.1 = "'curlinit'";          answer.1 = 0
