@@ -5,7 +5,7 @@ import os
 import re
 import unittest
 
-from harness import INTERPRETER_VERSION, LARIAT, PACKAGE_VERSION, LariatTestCase
+from harness import INTERPRETER_VERSION, LARIAT, PACKAGE_VERSION, LariatTestCase, function_rows
 
 
 USAGE = ("\nVersion: lariat " + PACKAGE_VERSION + "\nUsing: " + INTERPRETER_VERSION +
@@ -36,7 +36,7 @@ class Usage(LariatTestCase):
     def test_deregister_reports_and_runs_nothing(self):
         code, out, _ = self.run_program("call CurlQueryFunction 'f.', 'A'; do i = 1 to f.0; say f.i; end\n")
         names = out.split()
-        self.assertEqual((code, names[0], names[-1]), (0, "CURLINIT", "CURLLOADFUNCS"))
+        self.assertEqual((code, names), (0, [name.upper() for name, _, _ in function_rows()]))
         code, out, err = self.lariat("-u", "prog.rexx")
         self.assertEqual((code, out), (0, ""))
         # Nothing was registered in this process, so each name gets the interpreter's "not registered".
