@@ -4,86 +4,76 @@
      curlfloor escape TEXT COUNT EXPECT COUNT curl_easy_escape calls; prints ns per call
    Each mode checks its result (file size, response codes, body sizes) and exits 1
    when a check fails. */
-#include "bench.h"
 #include <sys/stat.h>
 #include <time.h>
+#include "bench.h"
 
-static long long number(const char *text)
-{
-    char *end;
-    long long n = strtoll(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || n < 0)
-        FAIL("not a number: %s", text);
-    return n;
+static long long number(const char *text) {
+  char *end;
+  long long n = strtoll(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || n < 0) FAIL("not a number: %s", text);
+  return n;
 }
 
-static void download(CURL *h, const char *url, const char *file, long long size)
-{
-    FILE *f = fopen(file, "wb");
-    if (!f)
-        FAIL("cannot open %s", file);
+static void download(CURL *h, const char *url, const char *file, long long size) {
+  FILE *f = fopen(file, "wb");
+  if (!f) FAIL("cannot open %s", file);
+  check_curl(curl_easy_setopt(h, CURLOPT_URL, url), "URL");
+  check_curl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, fwrite), "WRITEFUNCTION");
+  check_curl(curl_easy_setopt(h, CURLOPT_WRITEDATA, f), "WRITEDATA");
+  check_curl(curl_easy_perform(h), "perform");
+  if (fclose(f) != 0) FAIL("cannot close %s", file);
+  struct stat st;
+  if (stat(file, &st) != 0 || st.st_size != size)
+    FAIL("%s: %lld bytes, expected %lld", file, (long long)st.st_size, size);
+}
+
+static void get_loop(CURL *h, const char *url, long long count, long long size) {
+  struct body b = {0};
+  for (long long i = 0; i < count; i++) {
+    b.length = 0;
     check_curl(curl_easy_setopt(h, CURLOPT_URL, url), "URL");
-    check_curl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, fwrite), "WRITEFUNCTION");
-    check_curl(curl_easy_setopt(h, CURLOPT_WRITEDATA, f), "WRITEDATA");
+    check_curl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, body_write), "WRITEFUNCTION");
+    check_curl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &b), "WRITEDATA");
     check_curl(curl_easy_perform(h), "perform");
-    if (fclose(f) != 0)
-        FAIL("cannot close %s", file);
-    struct stat st;
-    if (stat(file, &st) != 0 || st.st_size != size)
-        FAIL("%s: %lld bytes, expected %lld", file, (long long)st.st_size, size);
+    long code = 0;
+    check_curl(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code), "RESPONSE_CODE");
+    if (code != 200 || (long long)b.length != size)
+      FAIL("request %lld: code %ld, %zu bytes, expected 200 and %lld", i + 1, code, b.length, size);
+  }
+  free(b.data);
 }
 
-static void get_loop(CURL *h, const char *url, long long count, long long size)
-{
-    struct body b = {0};
-    for (long long i = 0; i < count; i++) {
-        b.length = 0;
-        check_curl(curl_easy_setopt(h, CURLOPT_URL, url), "URL");
-        check_curl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, body_write), "WRITEFUNCTION");
-        check_curl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &b), "WRITEDATA");
-        check_curl(curl_easy_perform(h), "perform");
-        long code = 0;
-        check_curl(curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code), "RESPONSE_CODE");
-        if (code != 200 || (long long)b.length != size)
-            FAIL("request %lld: code %ld, %zu bytes, expected 200 and %lld", i + 1, code,
-                 b.length, size);
-    }
-    free(b.data);
+static void escape(CURL *h, const char *text, long long count, const char *expect) {
+  struct timespec t0, t1;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  for (long long i = 0; i < count; i++) {
+    char *r = curl_easy_escape(h, text, (int)strlen(text));
+    if (!r || strcmp(r, expect) != 0) FAIL("call %lld gave \"%s\"", i + 1, r ? r : "(null)");
+    curl_free(r);
+  }
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec);
+  printf("%.0f\n", count ? ns / (double)count : 0.0);
 }
 
-static void escape(CURL *h, const char *text, long long count, const char *expect)
-{
-    struct timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (long long i = 0; i < count; i++) {
-        char *r = curl_easy_escape(h, text, (int)strlen(text));
-        if (!r || strcmp(r, expect) != 0)
-            FAIL("call %lld gave \"%s\"", i + 1, r ? r : "(null)");
-        curl_free(r);
-    }
-    clock_gettime(CLOCK_MONOTONIC, &t1);
-    double ns = (t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec);
-    printf("%.0f\n", count ? ns / (double)count : 0.0);
-}
-
-int main(int argc, char **argv)
-{
-    if (argc != 5)
-        FAIL("usage: curlfloor download URL FILE SIZE | gets URL COUNT SIZE"
-             " | escape TEXT COUNT EXPECT");
-    check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "global init");
-    CURL *h = curl_easy_init();
-    if (!h)
-        FAIL("curl_easy_init failed");
-    if (strcmp(argv[1], "download") == 0)
-        download(h, argv[2], argv[3], number(argv[4]));
-    else if (strcmp(argv[1], "gets") == 0)
-        get_loop(h, argv[2], number(argv[3]), number(argv[4]));
-    else if (strcmp(argv[1], "escape") == 0)
-        escape(h, argv[2], number(argv[3]), argv[4]);
-    else
-        FAIL("unknown mode %s", argv[1]);
-    curl_easy_cleanup(h);
-    curl_global_cleanup();
-    return 0;
+int main(int argc, char **argv) {
+  if (argc != 5)
+    FAIL(
+        "usage: curlfloor download URL FILE SIZE | gets URL COUNT SIZE"
+        " | escape TEXT COUNT EXPECT");
+  check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "global init");
+  CURL *h = curl_easy_init();
+  if (!h) FAIL("curl_easy_init failed");
+  if (strcmp(argv[1], "download") == 0)
+    download(h, argv[2], argv[3], number(argv[4]));
+  else if (strcmp(argv[1], "gets") == 0)
+    get_loop(h, argv[2], number(argv[3]), number(argv[4]));
+  else if (strcmp(argv[1], "escape") == 0)
+    escape(h, argv[2], number(argv[3]), argv[4]);
+  else
+    FAIL("unknown mode %s", argv[1]);
+  curl_easy_cleanup(h);
+  curl_global_cleanup();
+  return 0;
 }

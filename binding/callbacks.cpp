@@ -114,23 +114,12 @@ int debug_function(CURL *, curl_infotype type, char *data, size_t size, void *us
   FILE *file = Of(userdata)->error_file().get();
   if (!file) return 0;
   switch (type) {
-    case CURLINFO_TEXT:
-      WriteTextRecord(file, "text: %c ", '*', data, size);
-      break;
-    case CURLINFO_HEADER_IN:
-      WriteTextRecord(file, "header_in: %c ", '<', data, size);
-      break;
-    case CURLINFO_HEADER_OUT:
-      WriteTextRecord(file, "header_out:%c ", '>', data, size);
-      break;
-    case CURLINFO_SSL_DATA_IN:
-      WriteSslRecord(file, "ssl_data_in: ", data, size);
-      break;
-    case CURLINFO_SSL_DATA_OUT:
-      WriteSslRecord(file, "ssl_data_out: ", data, size);
-      break;
-    default:
-      break;
+    case CURLINFO_TEXT: WriteTextRecord(file, "text: %c ", '*', data, size); break;
+    case CURLINFO_HEADER_IN: WriteTextRecord(file, "header_in: %c ", '<', data, size); break;
+    case CURLINFO_HEADER_OUT: WriteTextRecord(file, "header_out:%c ", '>', data, size); break;
+    case CURLINFO_SSL_DATA_IN: WriteSslRecord(file, "ssl_data_in: ", data, size); break;
+    case CURLINFO_SSL_DATA_OUT: WriteSslRecord(file, "ssl_data_out: ", data, size); break;
+    default: break;
   }
   return 0;
 }

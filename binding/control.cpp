@@ -4,8 +4,8 @@
 #include "functions.h"
 #include "handles.h"
 #include "lariat.h"
-#include "package.h"
 #include "name_lookup.h"
+#include "package.h"
 #include "state.h"
 #include "stems.h"
 #include "versioninfo.h"
@@ -61,8 +61,8 @@ LARIAT_FUNCTION(CurlLoadFuncs) {
 LARIAT_FUNCTION(CurlDropFuncs) {
   GlobalData *gd = BeginCurlFunction(Function::CurlDropFuncs, argc, argv, ErrorClearing::Never);
   if (!gd) return 1;
-  const bool unload = argc == 1 && argv[0].strptr && argv[0].strlength == 6 &&
-                      RxCompareNoCase(gd, argv[0].strptr, "UNLOAD", 6) == 0;
+  const bool unload =
+      argc == 1 && argv[0].strptr && argv[0].strlength == 6 && RxCompareNoCase(gd, argv[0].strptr, "UNLOAD", 6) == 0;
   TermRxPackage(gd, LARIAT_PACKAGE_NAME, unload ? 1 : 0);
   return RxReturnNumber(gd, result, 0);
 }
@@ -71,7 +71,8 @@ LARIAT_FUNCTION(CurlQueryFunction) {
   GlobalData *gd = BeginCurlFunction(Function::CurlQueryFunction, argc, argv, ErrorClearing::Always);
   if (!gd) return 1;
   const bool registered_only =
-      !IsGiven(argc, argv, 1) || (argv[1].strlength > 0 && std::toupper(static_cast<unsigned char>(argv[1].strptr[0])) == 'R');
+      !IsGiven(argc, argv, 1) ||
+      (argv[1].strlength > 0 && std::toupper(static_cast<unsigned char>(argv[1].strptr[0])) == 'R');
   const RXSTRING &name = argv[0];
   if (RxIsStemName(name)) {
     StemElements stem(name.strptr);

@@ -15,8 +15,8 @@ LARIAT_FUNCTION(CurlInit) {
   if (easy && !number) LARIAT_RAISE(gd, Error::NoMemory);
   RxTraceInternal(gd, "CurlInit",
                   "After curl_easy_init: handle is %lld sizeof long long is %d sizeof void* is %d sizeof CURL * is %d",
-                  static_cast<long long>(number), static_cast<int>(sizeof(long long)),
-                  static_cast<int>(sizeof(void *)), static_cast<int>(sizeof(CURL *)));
+                  static_cast<long long>(number), static_cast<int>(sizeof(long long)), static_cast<int>(sizeof(void *)),
+                  static_cast<int>(sizeof(CURL *)));
   // A described trace line, from an interpreter without RexxCallBack.
   RxTraceInternal(gd, "CurlInit", "RexxCallback unavailable: Other Interpreter");
   // The handle travels as a number; 0 (none) gives the empty result.

@@ -63,7 +63,8 @@ size_t Unescape(const char *text, size_t length, char *out) noexcept {
 
 using Converter = size_t (*)(const char *text, size_t length, char *out) noexcept;
 
-int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
+int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRXSTRING argv,
+            PRXSTRING result) noexcept {
   GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
   if (!TransferArgument(gd, argv[0])) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);

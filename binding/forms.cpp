@@ -33,9 +33,7 @@ constexpr FormKindEntry kFormKinds[] = {
     {"FILE", FormKind::File},
 };
 
-bool IsStemArgument(const RXSTRING &arg) noexcept {
-  return RxIsStemName(arg) && arg.strlength > 1;
-}
+bool IsStemArgument(const RXSTRING &arg) noexcept { return RxIsStemName(arg) && arg.strlength > 1; }
 
 // The work array of a FILE part: for each file its content type (when given) and the
 // file, then the closing entry. Values fetched from stems are kept until the call ends.
@@ -134,8 +132,7 @@ CURLFORMcode AddFilePart(GlobalData *gd, ULONG argc, PRXSTRING argv, bool *stems
 }  // namespace
 
 const char *FormAddResultName(CURLFORMcode code) noexcept {
-  return code >= 0 && code < static_cast<int>(std::size(kFormAddResultNames)) ? kFormAddResultNames[code]
-                                                                                  : "UNKNOWN";
+  return code >= 0 && code < static_cast<int>(std::size(kFormAddResultNames)) ? kFormAddResultNames[code] : "UNKNOWN";
 }
 
 LARIAT_FUNCTION(CurlFormAdd) {
@@ -157,8 +154,8 @@ LARIAT_FUNCTION(CurlFormAdd) {
     RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%s> ContentType: <%s> Value: <%s>", name.strptr,
                     type.strptr ? type.strptr : "", contents.strptr ? contents.strptr : "");
     code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
-                     CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr,
-                     CURLFORM_CONTENTSLENGTH, static_cast<long>(contents.strlength));
+                     CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr, CURLFORM_CONTENTSLENGTH,
+                     static_cast<long>(contents.strlength));
   } else {
     if (argc % 2 == 0) return 1;
     bool stems_ok = true;

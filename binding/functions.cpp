@@ -13,7 +13,8 @@ template <size_t N>
 struct UpperName {
   char text[N];
   consteval explicit UpperName(const char (&name)[N]) : text() {
-    for (size_t i = 0; i < N; ++i) text[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    for (size_t i = 0; i < N; ++i)
+      text[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
   }
 };
 
@@ -39,8 +40,7 @@ GlobalData *BeginCurlFunction(Function function, ULONG argc, PRXSTRING argv, Err
   GlobalData *gd = EnterRxFunction(GetGlobalData(), row.name.data(), argc, argv);
   if (!gd) return nullptr;
   CurlPackageData *data = PackageData(gd);
-  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error))
-    ClearCURLError(gd);
+  if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error)) ClearCURLError(gd);
   if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->internal_error))
     ClearIntError(gd);
   return RxCheckArgumentCount(gd, row.name.data(), static_cast<int>(argc), row.minimum, row.maximum) ? nullptr : gd;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 // Exported, so that a program can also add any of them by name from the library.
-#define LARIAT_FUNCTION(name) \
+#define LARIAT_FUNCTION(name)                                                                                  \
   extern "C" RXFRAME_API APIRET APIENTRY name([[maybe_unused]] PCSZ function_name, ULONG argc, PRXSTRING argv, \
                                               [[maybe_unused]] PCSZ queue_name, PRXSTRING result) noexcept
 

@@ -39,10 +39,12 @@ const char *StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
 
 int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *stem_name, PRXSTRING result) noexcept {
   curl_slist *list = nullptr;
-  if (CURLcode code = curl_easy_getinfo(handle, row.info, &list); code != CURLE_OK) return ReportFailure(gd, result, code);
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &list); code != CURLE_OK)
+    return ReportFailure(gd, result, code);
   StemElements stem(stem_name);
   long count = 0;
-  for (const curl_slist *item = list; item; item = item->next) stem.Set(gd, ++count, item->data, std::strlen(item->data));
+  for (const curl_slist *item = list; item; item = item->next)
+    stem.Set(gd, ++count, item->data, std::strlen(item->data));
   curl_slist_free_all(list);
   stem.SetCount(gd, count);
   return RxReturnNumber(gd, result, count);
@@ -65,10 +67,12 @@ int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, const
 // The authentication methods whose bits are all in the mask, each followed by a blank.
 int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRING result) noexcept {
   long mask = 0;
-  if (CURLcode code = curl_easy_getinfo(handle, row.info, &mask); code != CURLE_OK) return ReportFailure(gd, result, code);
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &mask); code != CURLE_OK)
+    return ReportFailure(gd, result, code);
   auto taken = [mask](const OptionValueEntry &value) {
     const unsigned long bits = static_cast<uint32_t>(value.value);
-    return value.kind == LARIATOPT_AUTH && value.replacement.empty() && (static_cast<unsigned long>(mask) & bits) == bits;
+    return value.kind == LARIATOPT_AUTH && value.replacement.empty() &&
+           (static_cast<unsigned long>(mask) & bits) == bits;
   };
   size_t length = 1;
   for (const OptionValueEntry &value : kOptionValueTable)
@@ -129,8 +133,7 @@ LARIAT_FUNCTION(CurlGetinfo) {
       return row->kind == INFO_LIST ? ReturnList(gd, handle, *row, stem, result)
                                     : ReturnCertificates(gd, handle, *row, stem, result);
     }
-    case INFO_AUTHMASK:
-      return ReturnAuthNames(gd, handle, *row, result);
+    case INFO_AUTHMASK: return ReturnAuthNames(gd, handle, *row, result);
   }
   return ReturnEmpty(gd, result);
 }

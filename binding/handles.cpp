@@ -126,7 +126,8 @@ void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
 
 void HandleRegistry::Clear() noexcept {
   // Transfers first: they may hold structures, and structures hold nothing of theirs.
-  for (auto it = live_.begin(); it != live_.end();) it = it->second.kind == HandleKind::Easy ? live_.erase(it) : std::next(it);
+  for (auto it = live_.begin(); it != live_.end();)
+    it = it->second.kind == HandleKind::Easy ? live_.erase(it) : std::next(it);
   live_.clear();
   cached_number_ = 0;
   cached_ = nullptr;
@@ -158,7 +159,8 @@ namespace {
 // The argument's number and whether it names a live handle of the kind: nullopt (error
 // 5 raised) when it does not; 0 for the empty argument, the null handle.
 template <typename Found>
-std::optional<Found> Convert(GlobalData *gd, const RXSTRING &arg, Found (HandleRegistry::*find)(HandleNumber)) noexcept {
+std::optional<Found> Convert(GlobalData *gd, const RXSTRING &arg,
+                             Found (HandleRegistry::*find)(HandleNumber)) noexcept {
   std::optional<HandleNumber> number = HandleArgumentNumber(gd, arg);
   if (number && *number == 0) return Found();
   if (number) {

@@ -101,7 +101,8 @@ void SetResults(GlobalData *gd, std::string_view stem, const std::vector<Ended> 
     const std::string code = std::to_string(static_cast<int>(ended.code));
     results.Set(gd, static_cast<long>(i + 1), code.data(), code.size());
     std::string name = std::string(stem) + std::to_string(i + 1) + ".ERRM";
-    const std::string text = ended.message.empty() && ended.code != CURLE_OK ? CurlErrorName(ended.code) : ended.message;
+    const std::string text =
+        ended.message.empty() && ended.code != CURLE_OK ? CurlErrorName(ended.code) : ended.message;
     SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size());
   }
   results.SetCount(gd, static_cast<long>(transfers.size()));

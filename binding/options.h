@@ -110,5 +110,3 @@ constexpr CURLoption LargeOption(CURLoption option) noexcept {
     if (variant.option == option) return variant.large;
   return option;
 }
-
-

@@ -77,17 +77,7 @@ void ReleasePackageData(GlobalData *gd) noexcept {
 }  // namespace
 
 const RxPackage LariatPackage = {
-    LARIAT_PACKAGE_NAME,
-    "Lariat",
-    "LARIAT_DEBUG",
-    "LARIAT_DEBUGFILE",
-    "!LARIAT.!",
-    LariatFunctions,
-    LariatConstants,
-    "LariatINIT",
-    LariatInitHandler,
-    LariatInitialiser,
-    LariatTerminator,
-    CreatePackageData,
-    ReleasePackageData,
+    LARIAT_PACKAGE_NAME, "Lariat",          "LARIAT_DEBUG",     "LARIAT_DEBUGFILE", "!LARIAT.!",
+    LariatFunctions,     LariatConstants,   "LariatINIT",       LariatInitHandler,  LariatInitialiser,
+    LariatTerminator,    CreatePackageData, ReleasePackageData,
 };

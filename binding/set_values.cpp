@@ -47,7 +47,8 @@ std::shared_ptr<void> Owned(T *value, Release release) {
 
 // Gives libcurl a value the transfer keeps for option, in place of what it kept before.
 // The value is released when it cannot be kept.
-Outcome GiveKept(GlobalData *gd, Transfer &transfer, CURLoption option, void *raw, std::shared_ptr<void> kept) noexcept {
+Outcome GiveKept(GlobalData *gd, Transfer &transfer, CURLoption option, void *raw,
+                 std::shared_ptr<void> kept) noexcept {
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), option, raw));
   if (outcome != Outcome::Set) return outcome;
   if (!transfer.Keep(option, std::move(kept))) {
@@ -177,7 +178,8 @@ Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
     const std::string_view name(element.text(), static_cast<size_t>(equals - element.text()));
     const char *contents = equals + 1;
     RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_DATA)", "Variable: <%.*s%ld> Name: <%.*s> Value: <%s>",
-                    static_cast<int>(stem.size()), stem.data(), i, static_cast<int>(name.size()), name.data(), contents);
+                    static_cast<int>(stem.size()), stem.data(), i, static_cast<int>(name.size()), name.data(),
+                    contents);
     const CURLFORMcode code =
         curl_formadd(&first, &last, CURLFORM_COPYNAME, name.data(), CURLFORM_NAMELENGTH, static_cast<long>(name.size()),
                      CURLFORM_COPYCONTENTS, contents, CURLFORM_CONTENTSLENGTH, static_cast<long>(std::strlen(contents)),
@@ -231,8 +233,8 @@ Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   if (!JoinStem(gd, value, count, argc > 3 ? extra : nullptr, false, *joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_FIELDS)", "Value: <%s> Length: %d", joined->c_str(),
                   static_cast<int>(joined->size()));
-  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
-                                                          static_cast<curl_off_t>(joined->size())));
+  if (Outcome outcome = SetoptResult(
+          gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(joined->size())));
       outcome != Outcome::Set)
     return outcome;
   // libcurl reads the text from the transfer's copy when it sends it.
@@ -294,30 +296,19 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
 Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
                        const RXSTRING *extra, ULONG argc) noexcept {
   switch (row.kind) {
-    case LARIATOPT_LIST:
-      return SetList(gd, transfer, row, value);
-    case LARIATOPT_OUTFILE:
-      return SetOutFile(gd, transfer, row, value, HasText(extra) && BeginsWithAppend(gd, extra));
-    case LARIATOPT_INFILE:
-      return SetInFile(gd, transfer, value);
-    case LARIATOPT_ERRFILE:
-      return SetErrFile(gd, transfer, value, argc == 4 && BeginsWithAppend(gd, extra));
-    case LARIATOPT_INFILENAME:
-      return SetInFileName(gd, transfer, row, value);
-    case LARIATOPT_POST_DATA:
-      return SetPostData(gd, transfer, row, value);
-    case LARIATOPT_POST_FIELDS:
-      return SetPostFields(gd, transfer, row, value, extra, argc);
+    case LARIATOPT_LIST: return SetList(gd, transfer, row, value);
+    case LARIATOPT_OUTFILE: return SetOutFile(gd, transfer, row, value, HasText(extra) && BeginsWithAppend(gd, extra));
+    case LARIATOPT_INFILE: return SetInFile(gd, transfer, value);
+    case LARIATOPT_ERRFILE: return SetErrFile(gd, transfer, value, argc == 4 && BeginsWithAppend(gd, extra));
+    case LARIATOPT_INFILENAME: return SetInFileName(gd, transfer, row, value);
+    case LARIATOPT_POST_DATA: return SetPostData(gd, transfer, row, value);
+    case LARIATOPT_POST_FIELDS: return SetPostFields(gd, transfer, row, value, extra, argc);
     case LARIATOPT_OUTSTEM:
       return SetStem(gd, transfer, transfer.body(), value, argc == 4 && HasText(extra) ? extra : nullptr);
-    case LARIATOPT_HEADERSTEM:
-      return SetStem(gd, transfer, transfer.header(), value, nullptr);
-    case LARIATOPT_HTTPPOST_FORM:
-      return SetHttpPostForm(gd, transfer, row);
-    case LARIATOPT_INSTEM:
-      return SetInStem(gd, transfer, value, extra, argc);
-    default:
-      return Outcome::Refused;
+    case LARIATOPT_HEADERSTEM: return SetStem(gd, transfer, transfer.header(), value, nullptr);
+    case LARIATOPT_HTTPPOST_FORM: return SetHttpPostForm(gd, transfer, row);
+    case LARIATOPT_INSTEM: return SetInStem(gd, transfer, value, extra, argc);
+    default: return Outcome::Refused;
   }
 }
 

@@ -35,7 +35,8 @@ const OptionValueEntry *NamedValue(GlobalData *gd, OptionKind kind, const RXSTRI
 // libcurl copies a string option's text, except where the row says it keeps the
 // pointer; then the transfer keeps the text for as long as libcurl may use it.
 Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
-  if (row.passes == LibcurlValue::EnableFlag) return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, 1L));
+  if (row.passes == LibcurlValue::EnableFlag)
+    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, 1L));
   std::shared_ptr<std::string> text;
   try {
     text = std::make_shared<std::string>(ArgumentText(value));
@@ -180,14 +181,10 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
   }
   if (!row->replacement.empty()) WarnDeprecated("option", row->name, row->replacement);
   switch (row->kind) {
-    case LARIATOPT_STRING:
-      return SetString(gd, transfer, *row, value);
-    case LARIATOPT_LONG:
-      return SetLong(gd, transfer, *row, value);
-    case LARIATOPT_BOOL:
-      return SetBool(gd, transfer, *row, value);
-    case LARIATOPT_LARGE:
-      return SetLarge(gd, transfer, *row, value);
+    case LARIATOPT_STRING: return SetString(gd, transfer, *row, value);
+    case LARIATOPT_LONG: return SetLong(gd, transfer, *row, value);
+    case LARIATOPT_BOOL: return SetBool(gd, transfer, *row, value);
+    case LARIATOPT_LARGE: return SetLarge(gd, transfer, *row, value);
     case LARIATOPT_PROXYTYPE:
     case LARIATOPT_HTTPVERSION:
     case LARIATOPT_NETRC:
@@ -195,8 +192,7 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_IPRESOLVE:
     case LARIATOPT_FTP_CREATE_DIR:
     case LARIATOPT_RTSPREQUEST:
-    case LARIATOPT_PROTOCOLS:
-      return SetNamedValue(gd, transfer, *row, value);
+    case LARIATOPT_PROTOCOLS: return SetNamedValue(gd, transfer, *row, value);
     case LARIATOPT_AUTH:
     case LARIATOPT_USESSL:
     case LARIATOPT_FTPSSLAUTH:
@@ -204,10 +200,8 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_SSHAUTH:
     case LARIATOPT_GSSAPI_DELEGATION:
     case LARIATOPT_SSLOPTIONS:
-    case LARIATOPT_POSTREDIR:
-      return SetCombinedValues(gd, transfer, *row, argc, argv);
-    case LARIATOPT_TLSAUTH:
-      return SetTlsAuthType(gd, transfer, *row, value);
+    case LARIATOPT_POSTREDIR: return SetCombinedValues(gd, transfer, *row, argc, argv);
+    case LARIATOPT_TLSAUTH: return SetTlsAuthType(gd, transfer, *row, value);
     case LARIATOPT_LIST:
     case LARIATOPT_OUTFILE:
     case LARIATOPT_INFILE:
@@ -218,8 +212,7 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_HTTPPOST_FORM:
     case LARIATOPT_INFILENAME:
     case LARIATOPT_INSTEM:
-    case LARIATOPT_ERRFILE:
-      return SetValueOption(gd, transfer, *row, value, extra, argc);
+    case LARIATOPT_ERRFILE: return SetValueOption(gd, transfer, *row, value, extra, argc);
   }
   return Outcome::Refused;
 }

@@ -132,11 +132,9 @@ CURLcode Transfer::InstallBody() noexcept {
       return Install(easy_, CURLOPT_WRITEFUNCTION, outfile_write_function, CURLOPT_WRITEDATA, this);
     case Sink::Kind::Stem:
       return Install(easy_, CURLOPT_WRITEFUNCTION, outstem_write_function, CURLOPT_WRITEDATA, this);
-    case Sink::Kind::Default:
-      break;
+    case Sink::Kind::Default: break;
   }
-  return Install(easy_, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_WRITEDATA,
-                 stdout);
+  return Install(easy_, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_WRITEDATA, stdout);
 }
 
 CURLcode Transfer::InstallHeader() noexcept {
@@ -145,8 +143,7 @@ CURLcode Transfer::InstallHeader() noexcept {
       return Install(easy_, CURLOPT_HEADERFUNCTION, headerfile_write_function, CURLOPT_HEADERDATA, this);
     case Sink::Kind::Stem:
       return Install(easy_, CURLOPT_HEADERFUNCTION, headerstem_write_function, CURLOPT_HEADERDATA, this);
-    case Sink::Kind::Default:
-      break;
+    case Sink::Kind::Default: break;
   }
   return Install(easy_, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_HEADERDATA,
                  static_cast<void *>(nullptr));
@@ -185,7 +182,8 @@ void DeliverBody(GlobalData *gd, Sink &body) noexcept {
   StemElements stem(body.stem);
   long count = 0;
   const std::string_view text(body.gathered.c_str());
-  SplitAtDelimiter(text, body.delimiter, [&](std::string_view line) { stem.Set(gd, ++count, line.data(), line.size()); });
+  SplitAtDelimiter(text, body.delimiter,
+                   [&](std::string_view line) { stem.Set(gd, ++count, line.data(), line.size()); });
   stem.SetCount(gd, count);
 }
 

@@ -56,21 +56,15 @@ int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) n
 
 int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING result) noexcept {
   switch (variable) {
-    case PackageVariable::Debug:
-      return ReturnFormatted(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
-    case PackageVariable::DebugFile:
-      return RxReturnString(gd, result, RxGetTraceFile(gd));
-    case PackageVariable::Error:
-      return RxReturnString(gd, result, PackageData(gd)->error_prefix);
+    case PackageVariable::Debug: return ReturnFormatted(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
+    case PackageVariable::DebugFile: return RxReturnString(gd, result, RxGetTraceFile(gd));
+    case PackageVariable::Error: return RxReturnString(gd, result, PackageData(gd)->error_prefix);
     case PackageVariable::Version:
       return ReturnFormatted(gd, result, "%s %s %s %s", LARIAT_PACKAGE_NAME, LARIAT_PACKAGE_VERSION,
                              LARIAT_PACKAGE_DATE, curl_version());
-    case PackageVariable::ConstantPrefix:
-      return RxReturnString(gd, result, RxGetConstantPrefix(gd));
-    case PackageVariable::ListSetopt:
-      return listing::AsText(gd, result, kOptionTable);
-    case PackageVariable::ListGetinfo:
-      return listing::AsText(gd, result, kInfoTable);
+    case PackageVariable::ConstantPrefix: return RxReturnString(gd, result, RxGetConstantPrefix(gd));
+    case PackageVariable::ListSetopt: return listing::AsText(gd, result, kOptionTable);
+    case PackageVariable::ListGetinfo: return listing::AsText(gd, result, kInfoTable);
   }
   return RxReturnString(gd, result, "");
 }
@@ -85,8 +79,7 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       RxSetRunFlags(gd, flags);
       return RxReturnNumber(gd, result, 0);
     }
-    case PackageVariable::DebugFile:
-      return RxReturnNumber(gd, result, RxSetTraceFile(gd, text.c_str()));
+    case PackageVariable::DebugFile: return RxReturnNumber(gd, result, RxSetTraceFile(gd, text.c_str()));
     case PackageVariable::Error: {
       CurlPackageData *data = PackageData(gd);
       // A prefix the record cannot hold is refused rather than cut to other variables' names.
@@ -97,8 +90,7 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
         std::memcpy(data->error_prefix, text.c_str(), text.size() + 1);
       return RxReturnString(gd, result, "");
     }
-    case PackageVariable::Version:
-      return RxReturnString(gd, result, "ERROR: Cannot set variable; VERSION");
+    case PackageVariable::Version: return RxReturnString(gd, result, "ERROR: Cannot set variable; VERSION");
     case PackageVariable::ConstantPrefix: {
       const int rc = RxSetConstantPrefix(gd, text.c_str());
       // Only a prefix that changed leaves constants to drop; after a refused one the
@@ -107,10 +99,8 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       if (LariatVersionInfo()) LariatSetVersionInfoConstants(gd);
       return RxReturnNumber(gd, result, rc);
     }
-    case PackageVariable::ListSetopt:
-      return listing::IntoStem(gd, result, kOptionTable, value);
-    case PackageVariable::ListGetinfo:
-      return listing::IntoStem(gd, result, kInfoTable, value);
+    case PackageVariable::ListSetopt: return listing::IntoStem(gd, result, kOptionTable, value);
+    case PackageVariable::ListGetinfo: return listing::IntoStem(gd, result, kInfoTable, value);
   }
   return RxReturnString(gd, result, "");
 }

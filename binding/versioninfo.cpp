@@ -85,7 +85,8 @@ void LariatSetVersionInfoConstants(GlobalData *gd) noexcept {
   SetText(gd, "LIBIDN", info->libidn);
   SetText(gd, "LIBSSH_VERSION", info->libssh_version);
   SetNumber(gd, "ICONV_VER_NUM", info->iconv_ver_num);
-  for (const FeatureVariable &feature : kFeatures) SetText(gd, feature.name, (info->features & feature.bit) ? "1" : "0");
+  for (const FeatureVariable &feature : kFeatures)
+    SetText(gd, feature.name, (info->features & feature.bit) ? "1" : "0");
 
   std::string joined;
   int count = 0;

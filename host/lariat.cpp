@@ -1,7 +1,7 @@
 // lariat: runs one REXX program with the package's functions, subcommand environment and
 // initialisation exit registered, and ends with the program's return code.
-#include "getopt.h"
 #include "lariat.h"
+#include "getopt.h"
 
 #include <unistd.h>
 
@@ -105,9 +105,9 @@ int RunProgram(GlobalData *gd, const HostSettings &settings, const std::string &
   char result_buffer[kResultBufferSize];
   RXSTRING result{sizeof result_buffer, result_buffer};
   SHORT program_rc = 0;
-  auto started = static_cast<long>(RexxStart(have_arguments ? 1 : 0, have_arguments ? &argument : nullptr,
-                                             program.c_str(), nullptr, environment, RXCOMMAND, exits,
-                                             &program_rc, &result));
+  auto started =
+      static_cast<long>(RexxStart(have_arguments ? 1 : 0, have_arguments ? &argument : nullptr, program.c_str(),
+                                  nullptr, environment, RXCOMMAND, exits, &program_rc, &result));
   if (result.strptr != result_buffer) RexxFreeMemory(result.strptr);
   // The program's 16-bit code fills the low half of a 32-bit field.
   long rc = static_cast<uint16_t>(program_rc);
@@ -139,9 +139,7 @@ int Main(int argc, char *argv[]) {
       case 'v': flags |= RUNFLAG_VERBOSE; break;
       case 'D': flags |= RUNFLAG_INTERNAL; break;
       case 'f': settings.trace_file = option_scanner.argument; break;
-      case 'P':
-        std::snprintf(settings.prefix_text, sizeof settings.prefix_text, "%s", option_scanner.argument);
-        break;
+      case 'P': std::snprintf(settings.prefix_text, sizeof settings.prefix_text, "%s", option_scanner.argument); break;
       case 'i': settings.read_stdin = true; break;
       case 'n': settings.register_functions = false; break;
       case 'p':
@@ -152,9 +150,7 @@ int Main(int argc, char *argv[]) {
         RxSetRunFlags(gd, flags);
         DeregisterRxFunctions(gd, 1);
         return 0;
-      default:
-        Usage();
-        return 1;
+      default: Usage(); return 1;
     }
   }
 
@@ -179,8 +175,8 @@ int Main(int argc, char *argv[]) {
     program = stdin_program.path();
   }
   const int word_count = argc - option_scanner.index;
-  const int rc = RunProgram(gd, settings, program, JoinArguments(word_count, argv + option_scanner.index),
-                            word_count > 0);
+  const int rc =
+      RunProgram(gd, settings, program, JoinArguments(word_count, argv + option_scanner.index), word_count > 0);
   // Every handle the program left, and what it holds, ends with the record.
   ReleaseGlobalData();
   return rc;

@@ -2,10 +2,10 @@
 #pragma once
 
 struct OptionScannerState {
-  int index = 1;                  // next argument to look at
-  const char *argument = nullptr; // argument of the last option
+  int index = 1;                   // next argument to look at
+  const char *argument = nullptr;  // argument of the last option
   int report_errors = 1;
-  int position = 0;               // letter within a cluster; 0 at the start of a word
+  int position = 0;  // letter within a cluster; 0 at the start of a word
 };
 
 extern OptionScannerState option_scanner;

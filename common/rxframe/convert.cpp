@@ -24,9 +24,7 @@ int QuotedLength(const RXSTRING *arg, size_t offset) noexcept {
   return rest > INT_MAX ? INT_MAX : static_cast<int>(rest);
 }
 
-const char *QuotedText(const RXSTRING *arg, size_t offset) noexcept {
-  return arg->strptr ? arg->strptr + offset : "";
-}
+const char *QuotedText(const RXSTRING *arg, size_t offset) noexcept { return arg->strptr ? arg->strptr + offset : ""; }
 
 int RefuseValue(GlobalData *gd, const char *word, const RXSTRING *arg, size_t offset) noexcept {
   RxTraceError(gd, gd->current_function, "*ERROR* Invalid \"%s\" value of \"%.*s\" in call to \"%s\".", word,
@@ -100,8 +98,7 @@ int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum
     return 1;
   }
   if (maximum != 0 && argc > maximum) {
-    RxTraceError(gd, gd->current_function, "*ERROR* Too many parameters in call to \"%s\". Maximum %d", name,
-                 maximum);
+    RxTraceError(gd, gd->current_function, "*ERROR* Too many parameters in call to \"%s\". Maximum %d", name, maximum);
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -59,7 +60,7 @@ GlobalData *CreateGlobalData(const RxPackage *package) noexcept {
 
   auto *gd = static_cast<GlobalData *>(std::calloc(1, sizeof(GlobalData)));
   if (!gd) return nullptr;
-  gd->block_list = static_cast<RxTrackedBlock **>(std::calloc(1, sizeof(RxTrackedBlock *)));
+  gd->block_list = new (std::nothrow) RxTrackedBlock *(nullptr);
   if (!gd->block_list) {
     std::free(gd);
     return nullptr;
@@ -68,7 +69,7 @@ GlobalData *CreateGlobalData(const RxPackage *package) noexcept {
   gd->release = TrackedRelease;
   gd->package = package;
   if (package && package->create_package_data && package->create_package_data(gd) != 0) {
-    std::free(gd->block_list);
+    delete gd->block_list;
     std::free(gd);
     return nullptr;
   }
@@ -86,7 +87,7 @@ int ReleaseGlobalData() noexcept {
     if (*gd->block_list == head) break;
   }
   if (IsTraceFile(gd->trace_stream)) std::fclose(gd->trace_stream);
-  std::free(gd->block_list);
+  delete gd->block_list;
   std::free(gd);
   platform::ThreadSlotSet(nullptr);
   return 1;
@@ -100,7 +101,8 @@ GlobalData *StartRxPackage(GlobalData *gd, RxStart start, int *result) noexcept 
   gd->terminated = 0;
   const char *flags = package && package->debug_variable ? platform::ScanEnv(package->debug_variable) : nullptr;
   if (flags) gd->run_flags |= static_cast<uint32_t>(std::atoi(flags));
-  const char *file = package && package->debug_file_variable ? platform::ScanEnv(package->debug_file_variable) : nullptr;
+  const char *file =
+      package && package->debug_file_variable ? platform::ScanEnv(package->debug_file_variable) : nullptr;
   if (file) RxSetTraceFile(gd, file);
   if (start == RxStart::WithInitialiser && package && package->initialise) {
     int rc = package->initialise(gd);

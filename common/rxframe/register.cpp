@@ -10,7 +10,9 @@
 
 namespace {
 
-const RexxFunctionEntry *Functions(const GlobalData *gd) noexcept { return gd->package ? gd->package->functions : nullptr; }
+const RexxFunctionEntry *Functions(const GlobalData *gd) noexcept {
+  return gd->package ? gd->package->functions : nullptr;
+}
 
 // The exit status of a command as a shell reports it.
 int ShellStatus(int wait_status) noexcept {
@@ -89,23 +91,16 @@ int SetPackageConstants(GlobalData *gd, int drop) noexcept {
   int rc = 0;
   for (const PackageConstant *row = gd->package ? gd->package->constants : nullptr; row && row->name; ++row) {
     char name[RXFRAME_PREFIX_SIZE + 64];
-    if (drop) DropRexxVariable(gd, name, FormatBounded(name, sizeof name, "%s%s", gd->previous_constant_prefix, row->name));
+    if (drop)
+      DropRexxVariable(gd, name, FormatBounded(name, sizeof name, "%s%s", gd->previous_constant_prefix, row->name));
     size_t name_length = FormatBounded(name, sizeof name, "%s%s", gd->constant_prefix, row->name);
     char value[RXFRAME_AUTOBUFLEN] = "";
     size_t value_length = 0;
     switch (row->kind) {
-      case CONSTANT_NUMBER:
-        value_length = FormatBounded(value, sizeof value, "%ld", row->numeric_value);
-        break;
-      case CONSTANT_TEXT:
-        value_length = FormatBounded(value, sizeof value, "%s", row->text_value);
-        break;
-      case CONSTANT_REAL:
-        value_length = FormatBounded(value, sizeof value, "%f", row->double_value);
-        break;
-      case CONSTANT_CHAR:
-        value_length = FormatBounded(value, sizeof value, "%c", row->char_value);
-        break;
+      case CONSTANT_NUMBER: value_length = FormatBounded(value, sizeof value, "%ld", row->numeric_value); break;
+      case CONSTANT_TEXT: value_length = FormatBounded(value, sizeof value, "%s", row->text_value); break;
+      case CONSTANT_REAL: value_length = FormatBounded(value, sizeof value, "%f", row->double_value); break;
+      case CONSTANT_CHAR: value_length = FormatBounded(value, sizeof value, "%c", row->char_value); break;
     }
     rc = SetRexxVariable(gd, name, name_length, value, value_length);
   }

@@ -156,8 +156,7 @@ int RxReturnINT64(GlobalData *gd, PRXSTRING result, int64_t value) noexcept {
 }
 
 int RxReturnUINT64(GlobalData *gd, PRXSTRING result, uint64_t value) noexcept {
-  RxTraceInternal(gd, "RxReturnINT64", "%p,%llu", static_cast<void *>(result),
-                  static_cast<unsigned long long>(value));
+  RxTraceInternal(gd, "RxReturnINT64", "%p,%llu", static_cast<void *>(result), static_cast<unsigned long long>(value));
   return ReturnFormatted(gd, result, "%llu", static_cast<unsigned long long>(value));
 }
 

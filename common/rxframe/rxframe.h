@@ -182,8 +182,7 @@ inline bool RxIsStemName(const RXSTRING &arg) noexcept {
   return arg.strptr && arg.strlength > 0 && arg.strptr[arg.strlength - 1] == '.';
 }
 
-int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value,
-                    size_t value_length) noexcept;
+int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept;
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
 // The same for a name of the given length.

@@ -76,8 +76,7 @@ GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTR
 long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept {
   if (FILE *stream = RecordStream(gd, RUNFLAG_VERBOSE)) {
     std::fputs("++\r\n", stream);
-    std::fprintf(stream, "++ Exiting %s() with %ld from thread %ld\r\n", TextOrEmpty(name), code,
-                 platform::ThreadId());
+    std::fprintf(stream, "++ Exiting %s() with %ld from thread %ld\r\n", TextOrEmpty(name), code, platform::ThreadId());
     std::fflush(stream);
   }
   return code;

@@ -41,7 +41,8 @@ class ComposedName {
  public:
   ComposedName(const char *name, size_t length, int suffix) noexcept {
     char digits[16] = "";
-    size_t digit_count = suffix == kNoSuffix ? 0 : static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", suffix));
+    size_t digit_count =
+        suffix == kNoSuffix ? 0 : static_cast<size_t>(std::snprintf(digits, sizeof digits, "%d", suffix));
     length_ = length + digit_count;
     text_ = length_ < sizeof local_ ? local_ : static_cast<char *>(std::malloc(length_ + 1));
     if (!text_) return;
@@ -97,8 +98,8 @@ void WriteExitLine(GlobalData *gd, const char *format, ...) noexcept {
 }
 
 RXSTRING *FetchCopy(GlobalData *gd, const char *name, size_t name_length, RXSTRING *value, int suffix) noexcept {
-  RxTraceInternal(gd, "GetRexxVariable", "%.*s,%p,%d", static_cast<int>(name_length), name,
-                  static_cast<void *>(value), suffix);
+  RxTraceInternal(gd, "GetRexxVariable", "%.*s,%p,%d", static_cast<int>(name_length), name, static_cast<void *>(value),
+                  suffix);
   RXSTRING fetched;
   if (FetchValue(ComposedName(name, name_length, suffix), &fetched) != 0) {
     WriteExitLine(gd, ">>>> Exit GetRexxVariable  with value (null)");

@@ -16,8 +16,8 @@ LONG APIENTRY VersionExitHandler(LONG, LONG, PEXIT) noexcept {
   request.shvnamelen = sizeof private_name - 1;
   request.shvcode = RXSHV_PRIV;
   if (RexxVariablePool(&request) == 0 && request.shvvalue.strptr) {
-    size_t length = request.shvvalue.strlength < sizeof version_text ? request.shvvalue.strlength
-                                                                     : sizeof version_text - 1;
+    size_t length =
+        request.shvvalue.strlength < sizeof version_text ? request.shvvalue.strlength : sizeof version_text - 1;
     std::memcpy(version_text, request.shvvalue.strptr, length);
     version_text[length] = '\0';
   }

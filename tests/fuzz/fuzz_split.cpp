@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string joined;
   size_t seen = 0;
   const size_t pieces = SplitAtDelimiter(body, delimiter, [&](std::string_view piece) {
-    if (!delimiter.empty() && piece.find(delimiter) != std::string_view::npos) fuzz::Fail("a piece holds the delimiter");
+    if (!delimiter.empty() && piece.find(delimiter) != std::string_view::npos)
+      fuzz::Fail("a piece holds the delimiter");
     if (seen++) joined.append(delimiter);
     joined.append(piece);
   });

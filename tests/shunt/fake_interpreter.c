@@ -17,52 +17,47 @@
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-static void called(const char *entry)
-{
-    printf("%s %s\n", FAKE_TAG, entry);
-    fflush(stdout);
+static void called(const char *entry) {
+  printf("%s %s\n", FAKE_TAG, entry);
+  fflush(stdout);
 }
 
-static void set_text(PRXSTRING string, const char *text)
-{
-    if (string != NULL) {
-        string->strptr = (char *)text;
-        string->strlength = strlen(text);
-    }
+static void set_text(PRXSTRING string, const char *text) {
+  if (string != NULL) {
+    string->strptr = (char *)text;
+    string->strlength = strlen(text);
+  }
 }
 
 /* An entry with nothing to fill in. */
 #define FAKE_ENTRY(name, parameters) \
-    APIRET APIENTRY name parameters  \
-    {                                \
-        called(__func__);            \
-        return 0;                    \
-    }
+  APIRET APIENTRY name parameters {  \
+    called(__func__);                \
+    return 0;                        \
+  }
 
 #ifdef FAKE_CORE
 APIRET APIENTRY RexxStart(LONG ArgCount, PRXSTRING ArgList, PCSZ ProgramName, PRXSTRING Instore, PCSZ EnvName,
-                          LONG CallType, PRXSYSEXIT Exits, PSHORT ReturnCode, PRXSTRING Result)
-{
-    called(__func__);
-    *ReturnCode = 7;
-    set_text(Result, "ok");
-    return 0;
+                          LONG CallType, PRXSYSEXIT Exits, PSHORT ReturnCode, PRXSTRING Result) {
+  called(__func__);
+  *ReturnCode = 7;
+  set_text(Result, "ok");
+  return 0;
 }
 
 /* Every request comes back with shvret 0x0c, fetches with the value "hello". */
-APIRET APIENTRY RexxVariablePool(PSHVBLOCK RequestBlockList)
-{
-    called(__func__);
-    APIRET composite = 0;
-    for (PSHVBLOCK block = RequestBlockList; block != NULL; block = block->shvnext) {
-        block->shvret = RXSHV_TRUNC | RXSHV_BADN;
-        if (block->shvcode == RXSHV_FETCH || block->shvcode == RXSHV_PRIV) {
-            set_text(&block->shvvalue, "hello");
-            block->shvvaluelen = block->shvvalue.strlength;
-        }
-        composite |= block->shvret;
+APIRET APIENTRY RexxVariablePool(PSHVBLOCK RequestBlockList) {
+  called(__func__);
+  APIRET composite = 0;
+  for (PSHVBLOCK block = RequestBlockList; block != NULL; block = block->shvnext) {
+    block->shvret = RXSHV_TRUNC | RXSHV_BADN;
+    if (block->shvcode == RXSHV_FETCH || block->shvcode == RXSHV_PRIV) {
+      set_text(&block->shvvalue, "hello");
+      block->shvvaluelen = block->shvvalue.strlength;
     }
-    return composite;
+    composite |= block->shvret;
+  }
+  return composite;
 }
 
 FAKE_ENTRY(RexxAddMacro, (PSZ FuncName, PSZ SourceFile, ULONG Position))
@@ -76,17 +71,13 @@ FAKE_ENTRY(RexxSetTrace, (LONG pid, LONG tid))
 FAKE_ENTRY(RexxResetTrace, (LONG pid, LONG tid))
 FAKE_ENTRY(RexxDidRexxTerminate, (void))
 
-APIRET APIENTRY RexxQueryMacro(PSZ FuncName, PUSHORT Position)
-{
-    called(__func__);
-    *Position = 2;
-    return 0;
+APIRET APIENTRY RexxQueryMacro(PSZ FuncName, PUSHORT Position) {
+  called(__func__);
+  *Position = 2;
+  return 0;
 }
 
-VOID APIENTRY RexxWaitForTermination(void)
-{
-    called(__func__);
-}
+VOID APIENTRY RexxWaitForTermination(void) { called(__func__); }
 #endif
 
 #ifdef FAKE_REGISTRY
@@ -105,49 +96,43 @@ FAKE_ENTRY(RexxQueryFunction, (PCSZ Name))
 FAKE_ENTRY(RexxDeleteQueue, (PSZ QueueName))
 FAKE_ENTRY(RexxAddQueue, (PSZ QueueName, PRXSTRING EntryData, ULONG AddFlag))
 
-ULONG APIENTRY RexxCreateQueue(PSZ Buffer, ULONG BuffLen, PSZ RequestedName, ULONG *DupFlag)
-{
-    called(__func__);
-    snprintf(Buffer, BuffLen, "FAKEQ");
-    *DupFlag = 1;
-    return 0;
+ULONG APIENTRY RexxCreateQueue(PSZ Buffer, ULONG BuffLen, PSZ RequestedName, ULONG *DupFlag) {
+  called(__func__);
+  snprintf(Buffer, BuffLen, "FAKEQ");
+  *DupFlag = 1;
+  return 0;
 }
 
-ULONG APIENTRY RexxQueryQueue(PSZ QueueName, ULONG *Count)
-{
-    called(__func__);
-    *Count = 3;
-    return 0;
+ULONG APIENTRY RexxQueryQueue(PSZ QueueName, ULONG *Count) {
+  called(__func__);
+  *Count = 3;
+  return 0;
 }
 
-ULONG APIENTRY RexxPullQueue(PSZ QueueName, PRXSTRING DataBuf, PDATETIME TimeStamp, ULONG WaitFlag)
-{
-    called(__func__);
-    set_text(DataBuf, "item");
-    return 0;
+ULONG APIENTRY RexxPullQueue(PSZ QueueName, PRXSTRING DataBuf, PDATETIME TimeStamp, ULONG WaitFlag) {
+  called(__func__);
+  set_text(DataBuf, "item");
+  return 0;
 }
 #endif
 
 #ifdef FAKE_EXTRAS
 APIRET APIENTRY RexxCallBack(PCSZ ProcedureName, LONG ArgCount, PRXSTRING ArgList, PSHORT ReturnCode,
-                             PRXSTRING Result)
-{
-    called(__func__);
-    *ReturnCode = 5;
-    set_text(Result, "back");
-    return 0;
+                             PRXSTRING Result) {
+  called(__func__);
+  *ReturnCode = 5;
+  set_text(Result, "back");
+  return 0;
 }
 
-PVOID APIENTRY RexxAllocateMemory(ULONG size)
-{
-    called(__func__);
-    return malloc(size);
+PVOID APIENTRY RexxAllocateMemory(ULONG size) {
+  called(__func__);
+  return malloc(size);
 }
 
-APIRET APIENTRY RexxFreeMemory(PVOID MemoryBlock)
-{
-    called(__func__);
-    free(MemoryBlock);
-    return 0;
+APIRET APIENTRY RexxFreeMemory(PVOID MemoryBlock) {
+  called(__func__);
+  free(MemoryBlock);
+  return 0;
 }
 #endif

@@ -171,7 +171,8 @@ std::vector<std::string> CheckTrace(const Run &run, size_t performs, size_t conv
     if (line.find("from thread ") != std::string::npos && line.find(own_thread) == std::string::npos &&
         line.find(own_thread_end) == std::string::npos)
       faults.push_back(where + "another thread's line: " + line);
-    if (line.find("GlobalData: ") != std::string::npos && line.find("GlobalData: " + run.record + " ") == std::string::npos)
+    if (line.find("GlobalData: ") != std::string::npos &&
+        line.find("GlobalData: " + run.record + " ") == std::string::npos)
       faults.push_back(where + "another record's line: " + line);
     if (line.find(run.peer + "-") != std::string::npos || line.find(run.peer + "ERR.") != std::string::npos)
       faults.push_back(where + "the peer's value: " + line);
@@ -213,9 +214,8 @@ int Main(const std::string &program, const std::string &servers_file) {
   std::vector<std::thread> threads;
   for (Run &run : runs) {
     run.trace = dir / (run.label + ".trace");
-    const std::string arguments = run.label + " " + run.peer + " " + std::to_string(kIterations) + " " +
-                                  dir.string() + " " + servers.http + " " + servers.https + " " + servers.cafile +
-                                  " " + run.role;
+    const std::string arguments = run.label + " " + run.peer + " " + std::to_string(kIterations) + " " + dir.string() +
+                                  " " + servers.http + " " + servers.https + " " + servers.cafile + " " + run.role;
     threads.emplace_back(RunProgram, std::ref(run), program, arguments);
   }
   for (std::thread &thread : threads) thread.join();

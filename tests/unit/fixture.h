@@ -49,9 +49,7 @@ class RecordTest : public ::testing::Test {
     return text;
   }
 
-  void SetFunction(const char *name) {
-    std::snprintf(gd->current_function, sizeof gd->current_function, "%s", name);
-  }
+  void SetFunction(const char *name) { std::snprintf(gd->current_function, sizeof gd->current_function, "%s", name); }
 
   static std::string Thread() { return std::to_string(platform::ThreadId()); }
 

@@ -65,8 +65,8 @@ inline std::string RunRexx(const std::string &source, Probe probe) {
   char buffer[256];
   RXSTRING result{sizeof buffer, buffer};
   SHORT rc = 0;
-  auto started = static_cast<long>(
-      RexxStart(0, nullptr, "probe_test", instore, "SYSTEM", RXCOMMAND, nullptr, &rc, &result));
+  auto started =
+      static_cast<long>(RexxStart(0, nullptr, "probe_test", instore, "SYSTEM", RXCOMMAND, nullptr, &rc, &result));
   RexxFreeMemory(instore[1].strptr);
   EXPECT_EQ(started, 0) << source;
   std::string returned = result.strptr ? std::string(result.strptr, result.strlength) : std::string();

@@ -17,7 +17,8 @@ class Convert : public lariat_test::RecordTest {
     return ">>>> Calling CurlTest(" + message + ") from thread " + Thread() + "\r\n";
   }
   std::string InvalidValue(const char *word, const std::string &quoted) const {
-    return ErrorLine("*ERROR* Invalid \"" + std::string(word) + "\" value of \"" + quoted + "\" in call to \"CurlTest\".");
+    return ErrorLine("*ERROR* Invalid \"" + std::string(word) + "\" value of \"" + quoted +
+                     "\" in call to \"CurlTest\".");
   }
 };
 
@@ -64,21 +65,21 @@ struct Case {
 };
 
 TEST_F(Convert, IntegerConverters) {
-  auto Long = Shown<int32_t, RxStrToLong>;
+  auto to_long = Shown<int32_t, RxStrToLong>;
   const Case cases[] = {
-      {Long, "long", "", "0", ""},
-      {Long, "long", "+", "0", ""},
-      {Long, "long", "-", "0", ""},
-      {Long, "long", "-12", "-12", ""},
-      {Long, "long", "4294967297", "1", ""},
-      {Long, "long", "2147483648", "-2147483648", ""},
-      {Long, "long", "12-", std::nullopt, "-"},
-      {Long, "long", " 12", std::nullopt, " 12"},
-      {Long, "long", "12 ", std::nullopt, " "},
-      {Long, "long", "1e3", std::nullopt, "e3"},
-      {Long, "long", "0x10", std::nullopt, "x10"},
-      {Long, "long", "1.0", std::nullopt, ".0"},
-      {Long, "long", "--1", std::nullopt, "-1"},
+      {to_long, "long", "", "0", ""},
+      {to_long, "long", "+", "0", ""},
+      {to_long, "long", "-", "0", ""},
+      {to_long, "long", "-12", "-12", ""},
+      {to_long, "long", "4294967297", "1", ""},
+      {to_long, "long", "2147483648", "-2147483648", ""},
+      {to_long, "long", "12-", std::nullopt, "-"},
+      {to_long, "long", " 12", std::nullopt, " 12"},
+      {to_long, "long", "12 ", std::nullopt, " "},
+      {to_long, "long", "1e3", std::nullopt, "e3"},
+      {to_long, "long", "0x10", std::nullopt, "x10"},
+      {to_long, "long", "1.0", std::nullopt, ".0"},
+      {to_long, "long", "--1", std::nullopt, "-1"},
       {Shown<int32_t, RxStrToInt>, "int", "-7", "-7", ""},
       {Shown<int32_t, RxStrToLongLong>, "long long", "4294967297", "1", ""},
       {Shown<int16_t, RxStrToShort>, "short", "70000", "4464", ""},
@@ -115,15 +116,15 @@ TEST_F(Convert, IntegerConverters) {
 
 // Handles are whole 64-bit addresses: nothing above bit 31 may be lost.
 TEST_F(Convert, PointerKeepsAllSixtyFourBits) {
-  auto Pointer = Shown<void *, RxStrToPointer>;
+  auto pointer = Shown<void *, RxStrToPointer>;
   const Case cases[] = {
-      {Pointer, "pointer", "", "0", ""},
-      {Pointer, "pointer", "18446744073709551615", "18446744073709551615", ""},
-      {Pointer, "pointer", "4294967296", "4294967296", ""},
-      {Pointer, "pointer", "123456789012345678901234567890", "14083847773837265618", ""},
-      {Pointer, "pointer", "x1", std::nullopt, "x1"},
-      {Pointer, "pointer", "-1", std::nullopt, "-1"},
-      {Pointer, "pointer", "+1", std::nullopt, "+1"},
+      {pointer, "pointer", "", "0", ""},
+      {pointer, "pointer", "18446744073709551615", "18446744073709551615", ""},
+      {pointer, "pointer", "4294967296", "4294967296", ""},
+      {pointer, "pointer", "123456789012345678901234567890", "14083847773837265618", ""},
+      {pointer, "pointer", "x1", std::nullopt, "x1"},
+      {pointer, "pointer", "-1", std::nullopt, "-1"},
+      {pointer, "pointer", "+1", std::nullopt, "+1"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
@@ -160,7 +161,10 @@ TEST_F(Convert, CountedArguments) {
   EXPECT_EQ(RxStrToLong(gd, &arg, &number), -1);
   EXPECT_EQ(Written(), InvalidValue("long", "a"));
 
-  const std::string with_nul("12\0" "34", 5);
+  const std::string with_nul(
+      "12\0"
+      "34",
+      5);
   arg = Arg(with_nul);
   EXPECT_EQ(RxStrToLong(gd, &arg, &number), -1);
   EXPECT_EQ(Written(), InvalidValue("long", ""));
@@ -179,14 +183,23 @@ TEST_F(Convert, CountedArguments) {
 }
 
 TEST_F(Convert, BooleanWords) {
-  auto Bool = Shown<int, RxStrToBool>;
+  auto to_bool = Shown<int, RxStrToBool>;
   const Case cases[] = {
-      {Bool, "bool", "", "1", ""},       {Bool, "bool", "Y", "1", ""},      {Bool, "bool", "ye", "1", ""},
-      {Bool, "bool", "on", "1", ""},     {Bool, "bool", "O", "1", ""},      {Bool, "bool", "1", "1", ""},
-      {Bool, "bool", "N", "0", ""},      {Bool, "bool", "of", "0", ""},     {Bool, "bool", "OFF", "0", ""},
-      {Bool, "bool", "0", "0", ""},      {Bool, "bool", "YES ", std::nullopt, "YES "},
-      {Bool, "bool", "true", std::nullopt, "true"}, {Bool, "bool", "Yes", std::nullopt, "Yes"},
-      {Bool, "bool", "Of", std::nullopt, "Of"},    {Bool, "bool", "yess", std::nullopt, "yess"},
+      {to_bool, "bool", "", "1", ""},
+      {to_bool, "bool", "Y", "1", ""},
+      {to_bool, "bool", "ye", "1", ""},
+      {to_bool, "bool", "on", "1", ""},
+      {to_bool, "bool", "O", "1", ""},
+      {to_bool, "bool", "1", "1", ""},
+      {to_bool, "bool", "N", "0", ""},
+      {to_bool, "bool", "of", "0", ""},
+      {to_bool, "bool", "OFF", "0", ""},
+      {to_bool, "bool", "0", "0", ""},
+      {to_bool, "bool", "YES ", std::nullopt, "YES "},
+      {to_bool, "bool", "true", std::nullopt, "true"},
+      {to_bool, "bool", "Yes", std::nullopt, "Yes"},
+      {to_bool, "bool", "Of", std::nullopt, "Of"},
+      {to_bool, "bool", "yess", std::nullopt, "yess"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.input);
@@ -208,8 +221,8 @@ TEST_F(Convert, FloatingPoint) {
   };
   const std::string tiny = "0." + std::string(200, '0') + "1";
   const FloatCase doubles[] = {
-      {"1.5abc", true, 1.5}, {"0", true, 0},      {" -2.25", true, -2.25}, {"1e999", true, HUGE_VAL},
-      {"abc", false, 0},     {"", false, 0},      {"1e-400", false, 0},    {tiny.c_str(), true, 1e-201},
+      {"1.5abc", true, 1.5}, {"0", true, 0}, {" -2.25", true, -2.25}, {"1e999", true, HUGE_VAL},
+      {"abc", false, 0},     {"", false, 0}, {"1e-400", false, 0},    {tiny.c_str(), true, 1e-201},
   };
   for (const FloatCase &c : doubles) {
     SCOPED_TRACE(c.input);

@@ -18,28 +18,30 @@ namespace {
 void UseDefaultPrefix(GlobalData *gd) { std::strcpy(PackageData(gd)->error_prefix, "CURLERROR."); }
 
 TEST(ErrorVariables, BothMessageFormsAndTheirLimits) {
-  std::string seen = RunRexx("call probe; return curlerror.interrm '|' curlerror.intcode '|' e2.intcode", [](GlobalData *gd) {
-    UseDefaultPrefix(gd);
-    gd->run_flags = RUNFLAG_INTERNAL;
-    LARIAT_RAISE(gd, Error::InvalidHandle);
-    gd->run_flags = 0;
-    std::string long_prefix(LARIAT_ERROR_PREFIX_SIZE - 1, 'P');
-    std::strcpy(PackageData(gd)->error_prefix, long_prefix.c_str());
-    const std::string long_name(5000, 'n');
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
-    std::strcpy(PackageData(gd)->error_prefix, "E2.");
-    EXPECT_EQ(LARIAT_RAISE(gd, Error::InvalidStem), -8);
-  });
+  std::string seen =
+      RunRexx("call probe; return curlerror.interrm '|' curlerror.intcode '|' e2.intcode", [](GlobalData *gd) {
+        UseDefaultPrefix(gd);
+        gd->run_flags = RUNFLAG_INTERNAL;
+        LARIAT_RAISE(gd, Error::InvalidHandle);
+        gd->run_flags = 0;
+        std::string long_prefix(LARIAT_ERROR_PREFIX_SIZE - 1, 'P');
+        std::strcpy(PackageData(gd)->error_prefix, long_prefix.c_str());
+        const std::string long_name(5000, 'n');
+        LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
+        std::strcpy(PackageData(gd)->error_prefix, "E2.");
+        EXPECT_EQ(LARIAT_RAISE(gd, Error::InvalidStem), -8);
+      });
   EXPECT_EQ(seen.rfind("Lariat-05: Invalid cURL handle [test_errors_handles.cpp:", 0), 0u) << seen;
   EXPECT_NE(seen.find("] | -5 | -8"), std::string::npos) << seen;
 }
 
 TEST(ErrorVariables, NamedMessagesAreCutToTheBuffer) {
-  std::string seen = RunRexx("call probe; return length(curlerror.interrm) left(curlerror.interrm, 28)", [](GlobalData *gd) {
-    UseDefaultPrefix(gd);
-    const std::string long_name(5000, 'n');
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
-  });
+  std::string seen =
+      RunRexx("call probe; return length(curlerror.interrm) left(curlerror.interrm, 28)", [](GlobalData *gd) {
+        UseDefaultPrefix(gd);
+        const std::string long_name(5000, 'n');
+        LARIAT_RAISE_NAMED(gd, Error::InvalidOption, long_name);
+      });
   EXPECT_EQ(seen, std::to_string(LARIAT_ERROR_MESSAGE_SIZE - 1) + " LARIAT-03: Invalid Option: n");
 }
 
@@ -51,12 +53,13 @@ TEST(ErrorVariables, CurlPairUsesNamesThenLibcurlTexts) {
   EXPECT_STREQ(CurlErrorName(93), curl_easy_strerror(static_cast<CURLcode>(93)));
   EXPECT_STREQ(CurlErrorName(-1), curl_easy_strerror(static_cast<CURLcode>(-1)));
 
-  std::string seen = RunRexx("call probe; return curlerror.interrm '|' curlerror.curlerrm '|' curlerror.curlcode", [](GlobalData *gd) {
-    UseDefaultPrefix(gd);
-    LARIAT_CURL_ERROR(gd, CURLE_UNKNOWN_OPTION);
-    EXPECT_EQ(PackageData(gd)->curl_error, 48);
-    EXPECT_EQ(PackageData(gd)->internal_error, -1);
-  });
+  std::string seen =
+      RunRexx("call probe; return curlerror.interrm '|' curlerror.curlerrm '|' curlerror.curlcode", [](GlobalData *gd) {
+        UseDefaultPrefix(gd);
+        LARIAT_CURL_ERROR(gd, CURLE_UNKNOWN_OPTION);
+        EXPECT_EQ(PackageData(gd)->curl_error, 48);
+        EXPECT_EQ(PackageData(gd)->internal_error, -1);
+      });
   EXPECT_EQ(seen, "LARIAT-01: Error from cURL | UNKNOWN_OPTION | 48");
 }
 

@@ -9,14 +9,15 @@
 namespace {
 
 struct Scan {
-  std::string letters;    // letters returned, '?' for errors, with ":arg" after an argument
-  int next_index;         // index of the first word after the switches
-  std::string messages;   // what the scanner wrote to standard error
+  std::string letters;   // letters returned, '?' for errors, with ":arg" after an argument
+  int next_index;        // index of the first word after the switches
+  std::string messages;  // what the scanner wrote to standard error
 };
 
 Scan ScanWords(std::vector<std::string> words) {
   words.insert(words.begin(), "lariat");
   std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
   for (auto &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   option_scanner = OptionScannerState{};

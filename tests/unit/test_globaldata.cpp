@@ -162,13 +162,12 @@ TEST(GlobalDataRecord, StartAppliesEnvironmentAndTermRunsOnce) {
 }
 
 TEST(PackageConstants, PublishedAndDroppedUnderThePrefix) {
-  std::string seen = RunRexx("call probe; return symbol('!PROBE.!TEXT') y.text '/' y.number",
-                             [](GlobalData *gd) {
-                               RxSetConstantPrefix(gd, "!PROBE.!");
-                               SetPackageConstants(gd, 0);
-                               RxSetConstantPrefix(gd, "Y.");
-                               EXPECT_EQ(SetPackageConstants(gd, 1), 0);
-                             });
+  std::string seen = RunRexx("call probe; return symbol('!PROBE.!TEXT') y.text '/' y.number", [](GlobalData *gd) {
+    RxSetConstantPrefix(gd, "!PROBE.!");
+    SetPackageConstants(gd, 0);
+    RxSetConstantPrefix(gd, "Y.");
+    EXPECT_EQ(SetPackageConstants(gd, 1), 0);
+  });
   EXPECT_EQ(seen, "LIT a text / 42");
 }
 

@@ -23,36 +23,27 @@ namespace {
 // libcurl a callback's data pointer or an object, as libcurl describes the option.
 std::vector<curl_easytype> ExpectedTypes(const OptionEntry &row) {
   switch (row.passes) {
-    case LibcurlValue::EnableFlag:
-      return {CURLOT_LONG};
+    case LibcurlValue::EnableFlag: return {CURLOT_LONG};
     case LibcurlValue::MimeHandle:
-    case LibcurlValue::KeptPointer:
-      return {CURLOT_OBJECT};
-    case LibcurlValue::ByKind:
-      break;
+    case LibcurlValue::KeptPointer: return {CURLOT_OBJECT};
+    case LibcurlValue::ByKind: break;
   }
   switch (row.kind) {
     case LARIATOPT_STRING:
     case LARIATOPT_INFILENAME:
-    case LARIATOPT_TLSAUTH:
-      return {CURLOT_STRING};
-    case LARIATOPT_LARGE:
-      return {CURLOT_OFF_T};
-    case LARIATOPT_LIST:
-      return {CURLOT_SLIST};
+    case LARIATOPT_TLSAUTH: return {CURLOT_STRING};
+    case LARIATOPT_LARGE: return {CURLOT_OFF_T};
+    case LARIATOPT_LIST: return {CURLOT_SLIST};
     case LARIATOPT_OUTFILE:
     case LARIATOPT_INFILE:
     case LARIATOPT_OUTSTEM:
     case LARIATOPT_HEADERSTEM:
-    case LARIATOPT_INSTEM:
-      return {CURLOT_CBPTR};
+    case LARIATOPT_INSTEM: return {CURLOT_CBPTR};
     case LARIATOPT_POST_DATA:
     case LARIATOPT_POST_FIELDS:
     case LARIATOPT_HTTPPOST_FORM:
-    case LARIATOPT_ERRFILE:
-      return {CURLOT_OBJECT};
-    default:
-      return {CURLOT_LONG, CURLOT_VALUES};
+    case LARIATOPT_ERRFILE: return {CURLOT_OBJECT};
+    default: return {CURLOT_LONG, CURLOT_VALUES};
   }
 }
 

@@ -11,14 +11,14 @@ using lariat_test::RunRexx;
 namespace {
 
 TEST(PackageConstants, PublishedAndMovedWithThePrefix) {
-  std::string seen = RunRexx(
-      "call probe; return symbol('!LARIAT.!PATHSEP') x.pathsep x.khstat_defer x.dirsep length(x.dirsep)",
-      [](GlobalData *gd) {
-        RxSetConstantPrefix(gd, "!LARIAT.!");
-        SetPackageConstants(gd, 0);
-        RxSetConstantPrefix(gd, "X.");
-        EXPECT_EQ(SetPackageConstants(gd, 1), 0);
-      });
+  std::string seen =
+      RunRexx("call probe; return symbol('!LARIAT.!PATHSEP') x.pathsep x.khstat_defer x.dirsep length(x.dirsep)",
+              [](GlobalData *gd) {
+                RxSetConstantPrefix(gd, "!LARIAT.!");
+                SetPackageConstants(gd, 0);
+                RxSetConstantPrefix(gd, "X.");
+                EXPECT_EQ(SetPackageConstants(gd, 1), 0);
+              });
   EXPECT_EQ(seen, "LIT : 3 / 1");
 }
 

@@ -32,8 +32,12 @@ TEST_F(Trace, CallListsEachArgument) {
   EXPECT_EQ(Written(), "++\r\n" + CallLine("CurlSetopt", "", 0) +
                            "++   1: \"abc\" Length: 3\r\n"
                            "++   2: *No Value*\r\n"
-                           "++   3: \"" + eighty + "\" Length: 80\r\n"
-                           "++   4: \"" + std::string(80, 'b') + " ...\" Length: 81\r\n"
+                           "++   3: \"" +
+                           eighty +
+                           "\" Length: 80\r\n"
+                           "++   4: \"" +
+                           std::string(80, 'b') +
+                           " ...\" Length: 81\r\n"
                            "++   5: \"ab\" Length: 5\r\n");
 }
 
@@ -97,9 +101,9 @@ TEST_F(Trace, WithoutRecordInternalAndErrorLinesGoToStandardError) {
   testing::internal::CaptureStderr();
   RxTraceInternal(nullptr, "RxReturn", "%d", 1);
   RxTraceError(nullptr, "CurlInit", nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            ">>>> Call RxReturn(1) from thread " + Thread() + " GlobalData: " + Address(nullptr) + "\r\n" +
-                ">>>> Calling CurlInit() from thread " + Thread() + "\r\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), ">>>> Call RxReturn(1) from thread " + Thread() +
+                                                        " GlobalData: " + Address(nullptr) + "\r\n" +
+                                                        ">>>> Calling CurlInit() from thread " + Thread() + "\r\n");
 }
 
 TEST_F(Trace, PlainLineGoesToTheGivenStream) {
@@ -116,7 +120,8 @@ TEST_F(Trace, RunFlagsGateTheLines) {
     bool call_lines;
     bool internal_lines;
   };
-  for (const Case &c : {Case{0, false, false}, Case{RUNFLAG_VERBOSE, true, false}, Case{RUNFLAG_INTERNAL, false, true}}) {
+  for (const Case &c :
+       {Case{0, false, false}, Case{RUNFLAG_VERBOSE, true, false}, Case{RUNFLAG_INTERNAL, false, true}}) {
     gd->run_flags = c.flags;
     RXSTRING arg = Arg("x");
     EnterRxFunction(gd, "CurlInit", 1, &arg);

@@ -132,42 +132,43 @@ TEST(Variables, DebugLinesCutNamesAndValues) {
 }
 
 TEST(Variables, StemReaders) {
-  RunRexx("s.0 = 3; s.1 = 'one'; s.2 = ''; s.3 = 'three';"
-          "z.0 = 0; h.0 = 3; h.1 = 'a'; h.3 = 'c'; n.0 = 2; n.1 = 70000; n.2 = -4; bad.0 = 'x'; call probe",
-          [](GlobalData *gd) {
-            TraceCapture capture(gd);
-            std::strcpy(gd->current_function, "CurlTest");
-            char **strings = nullptr;
-            RXSTRING stem{2, const_cast<char *>("s.")};
-            ASSERT_EQ(RxStemToStringArray(gd, &stem, &strings), 3);
-            EXPECT_STREQ(strings[0], "one");
-            EXPECT_STREQ(strings[1], "");
-            EXPECT_STREQ(strings[2], "three");
+  RunRexx(
+      "s.0 = 3; s.1 = 'one'; s.2 = ''; s.3 = 'three';"
+      "z.0 = 0; h.0 = 3; h.1 = 'a'; h.3 = 'c'; n.0 = 2; n.1 = 70000; n.2 = -4; bad.0 = 'x'; call probe",
+      [](GlobalData *gd) {
+        TraceCapture capture(gd);
+        std::strcpy(gd->current_function, "CurlTest");
+        char **strings = nullptr;
+        RXSTRING stem{2, const_cast<char *>("s.")};
+        ASSERT_EQ(RxStemToStringArray(gd, &stem, &strings), 3);
+        EXPECT_STREQ(strings[0], "one");
+        EXPECT_STREQ(strings[1], "");
+        EXPECT_STREQ(strings[2], "three");
 
-            RXSTRING empty{2, const_cast<char *>("Z.")};
-            strings = reinterpret_cast<char **>(1);
-            EXPECT_EQ(RxStemToStringArray(gd, &empty, &strings), 0);
-            EXPECT_EQ(strings, nullptr);
+        RXSTRING empty{2, const_cast<char *>("Z.")};
+        strings = reinterpret_cast<char **>(1);
+        EXPECT_EQ(RxStemToStringArray(gd, &empty, &strings), 0);
+        EXPECT_EQ(strings, nullptr);
 
-            RXSTRING holes{2, const_cast<char *>("H.")};
-            EXPECT_EQ(RxStemToStringArray(gd, &holes, &strings), -1);
-            RXSTRING not_stem{4, const_cast<char *>("LIST")};
-            EXPECT_EQ(RxStemToStringArray(gd, &not_stem, &strings), -1);
-            EXPECT_NE(capture.Text().find("*ERROR* Invalid stem value of \"LIST\" in call to \"CurlTest\"."),
-                      std::string::npos);
-            RXSTRING bad_count{4, const_cast<char *>("BAD.")};
-            EXPECT_EQ(RxStemToStringArray(gd, &bad_count, &strings), -1);
+        RXSTRING holes{2, const_cast<char *>("H.")};
+        EXPECT_EQ(RxStemToStringArray(gd, &holes, &strings), -1);
+        RXSTRING not_stem{4, const_cast<char *>("LIST")};
+        EXPECT_EQ(RxStemToStringArray(gd, &not_stem, &strings), -1);
+        EXPECT_NE(capture.Text().find("*ERROR* Invalid stem value of \"LIST\" in call to \"CurlTest\"."),
+                  std::string::npos);
+        RXSTRING bad_count{4, const_cast<char *>("BAD.")};
+        EXPECT_EQ(RxStemToStringArray(gd, &bad_count, &strings), -1);
 
-            RXSTRING numbers{2, const_cast<char *>("N.")};
-            int *ints = nullptr;
-            ASSERT_EQ(RxStemToIntArray(gd, &numbers, &ints), 2);
-            EXPECT_EQ(ints[0], 70000);
-            EXPECT_EQ(ints[1], -4);
-            int16_t *shorts = nullptr;
-            ASSERT_EQ(RxStemToShortArray(gd, &numbers, &shorts), 2);
-            EXPECT_EQ(shorts[0], 4464);
-            EXPECT_EQ(RxStemToIntArray(gd, &not_stem, &ints), -1);
-          });
+        RXSTRING numbers{2, const_cast<char *>("N.")};
+        int *ints = nullptr;
+        ASSERT_EQ(RxStemToIntArray(gd, &numbers, &ints), 2);
+        EXPECT_EQ(ints[0], 70000);
+        EXPECT_EQ(ints[1], -4);
+        int16_t *shorts = nullptr;
+        ASSERT_EQ(RxStemToShortArray(gd, &numbers, &shorts), 2);
+        EXPECT_EQ(shorts[0], 4464);
+        EXPECT_EQ(RxStemToIntArray(gd, &not_stem, &ints), -1);
+      });
 }
 
 TEST(Variables, SetNumberUsesTheCountedName) {
