@@ -5,7 +5,6 @@
 #include "handles.h"
 #include "lariat.h"
 #include "name_lookup.h"
-#include "package.h"
 #include "state.h"
 #include "stems.h"
 #include "versioninfo.h"
@@ -21,8 +20,6 @@ namespace {
 
 constexpr unsigned kOldestSupportedCurl = 0x074b00;
 constexpr const char *kOldestSupportedCurlName = "7.75.0-DEV";
-
-bool IsGiven(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < argc && argv[index].strptr; }
 
 }  // namespace
 
@@ -83,12 +80,8 @@ LARIAT_FUNCTION(CurlQueryFunction) {
     }
     return RxReturnNumber(gd, result, stem.SetCount(gd, count) ? 0 : 1);
   }
-  for (const RexxFunctionEntry *row = LariatFunctions; name.strptr && row->mixed_case_name; ++row) {
-    if (std::strlen(row->function_name) != name.strlength ||
-        RxCompareNoCase(gd, row->function_name, name.strptr, static_cast<int>(name.strlength)) != 0)
-      continue;
-    const bool known = RexxQueryFunction(row->mixed_case_name) == 0;
-    return RxReturnNumber(gd, result, !known && registered_only ? 1 : 0);
-  }
-  return RxReturnNumber(gd, result, 1);
+  const FunctionRow *row = FindFullNamedRow(gd, kFunctionRows, ArgumentText(name));
+  if (!row) return RxReturnNumber(gd, result, 1);
+  const bool known = RexxQueryFunction(row->name.data()) == 0;
+  return RxReturnNumber(gd, result, !known && registered_only ? 1 : 0);
 }

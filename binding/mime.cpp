@@ -21,9 +21,6 @@ void ReportIfFailed(GlobalData *gd, CURLcode code) noexcept {
   if (code != CURLE_OK) LARIAT_CURL_ERROR(gd, code);
 }
 
-// The second argument as libcurl takes it: null when empty or omitted.
-const char *TextArgument(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength ? arg.strptr : nullptr; }
-
 // Setting a part's data, file contents or subparts replaces its earlier contents, which
 // libcurl releases together with any structure nested there.
 void ContentsReplaced(GlobalData *gd, MimePart &part) noexcept {
@@ -46,7 +43,7 @@ int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG 
   if (!gd) return 1;
   if (MimePart *part = LivePart(gd, argv[0])) {
     if (replaces_contents) ContentsReplaced(gd, *part);
-    ReportIfFailed(gd, setter(part->part, TextArgument(argv[1])));
+    ReportIfFailed(gd, setter(part->part, TextOrNull(argv[1])));
   }
   return RxReturnString(gd, result, "");
 }
@@ -122,7 +119,7 @@ LARIAT_FUNCTION(CurlMimeData) {
   if (!gd) return 1;
   if (MimePart *part = LivePart(gd, argv[0])) {
     ContentsReplaced(gd, *part);
-    const char *data = TextArgument(argv[1]);
+    const char *data = TextOrNull(argv[1]);
     ReportIfFailed(gd, curl_mime_data(part->part, data, data ? argv[1].strlength : 0));
   }
   return RxReturnString(gd, result, "");
@@ -132,7 +129,7 @@ LARIAT_FUNCTION(CurlMimeEncoder) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeEncoder, argc, argv);
   if (!gd) return 1;
   if (MimePart *part = LivePart(gd, argv[0])) {
-    if (const char *encoding = TextArgument(argv[1]))
+    if (const char *encoding = TextOrNull(argv[1]))
       ReportIfFailed(gd, curl_mime_encoder(part->part, encoding));
     else
       LARIAT_RAISE(gd, Error::FieldMissing);

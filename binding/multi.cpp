@@ -25,8 +25,6 @@ struct Ended {
   std::string message;
 };
 
-bool Given(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < argc && RXSTRLEN(argv[index]) > 0; }
-
 // The transfers the stem names, in stem order; false with the error raised (8: no stem
 // or an element missing, 5: no live handle, 17: a handle twice, 16: one already running).
 bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Ended> &transfers) {
@@ -111,13 +109,13 @@ void SetResults(GlobalData *gd, std::string_view stem, const std::vector<Ended> 
 int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
   std::vector<Ended> transfers;
   if (!NamedTransfers(gd, argv[0], transfers)) return RxReturnString(gd, result, "");
-  const bool with_results = Given(argc, argv, 1);
+  const bool with_results = HasText(argc, argv, 1);
   if (with_results && !RxIsStemName(argv[1])) {
     LARIAT_RAISE(gd, Error::InvalidStem);
     return RxReturnString(gd, result, "");
   }
   uint32_t max_connections = 0;
-  if (Given(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0) {
+  if (HasText(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0) {
     LARIAT_RAISE(gd, Error::InvalidNumber);
     return RxReturnString(gd, result, "");
   }

@@ -2,6 +2,7 @@
 // and the warning for a deprecated name.
 #pragma once
 
+#include "arguments.h"
 #include "rxframe.h"
 
 #include <string_view>
@@ -38,11 +39,6 @@ const Row *FindFullNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_vi
       return &row;
   }
   return nullptr;
-}
-
-// The counted text of an argument; an omitted argument is the empty name.
-inline std::string_view ArgumentText(const RXSTRING &arg) noexcept {
-  return arg.strptr ? std::string_view(arg.strptr, arg.strlength) : std::string_view();
 }
 
 // Writes to standard error that the name of a row of the kind ("option", "sub-option",

@@ -19,8 +19,7 @@
 
 namespace {
 
-bool IsEmpty(const RXSTRING &arg) noexcept { return RXSTRLEN(arg) == 0; }
-bool HasText(const RXSTRING *arg) noexcept { return arg && !IsEmpty(*arg); }
+bool IsEmpty(const RXSTRING &arg) noexcept { return !HasText(arg); }
 
 bool BeginsWithAppend(GlobalData *gd, const RXSTRING *arg) noexcept {
   return arg && arg->strptr && arg->strlength >= 6 && RxCompareNoCase(gd, arg->strptr, "APPEND", 6) == 0;
@@ -112,6 +111,7 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noe
     struct stat status;
     const bool found = ::fstat(fileno(opened.get()), &status) == 0 && !S_ISDIR(status.st_mode);
     size = found && S_ISREG(status.st_mode) ? status.st_size : -1;
+    // The described trace names a step of its own that this code does not have.
     RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", opened.name().c_str(), static_cast<long>(size));
     // A refused file leaves the transfer as it was.
     if (!found) return LARIAT_REFUSE(gd, Error::InvalidFile);

@@ -34,18 +34,11 @@ constexpr PackageVariableEntry kPackageVariables[] = {
     {"LISTGETINFO", PackageVariable::ListGetinfo},
 };
 
-const PackageVariableEntry *FindPackageVariable(GlobalData *gd, const RXSTRING &name) noexcept {
-  for (const PackageVariableEntry &entry : kPackageVariables)
-    if (name.strptr && entry.name.size() == name.strlength &&
-        RxCompareNoCase(gd, entry.name.data(), name.strptr, static_cast<int>(name.strlength)) == 0)
-      return &entry;
-  return nullptr;
-}
-
-int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept
+// A formatted text, returned as a string result.
+int ReturnText(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept
     __attribute__((format(printf, 3, 4)));
 
-int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept {
+int ReturnText(GlobalData *gd, PRXSTRING result, const char *format, ...) noexcept {
   char text[512];
   va_list args;
   va_start(args, format);
@@ -56,12 +49,12 @@ int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) n
 
 int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING result) noexcept {
   switch (variable) {
-    case PackageVariable::Debug: return ReturnFormatted(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
+    case PackageVariable::Debug: return ReturnText(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
     case PackageVariable::DebugFile: return RxReturnString(gd, result, RxGetTraceFile(gd));
     case PackageVariable::Error: return RxReturnString(gd, result, PackageData(gd)->error_prefix);
     case PackageVariable::Version:
-      return ReturnFormatted(gd, result, "%s %s %s %s", LARIAT_PACKAGE_NAME, LARIAT_PACKAGE_VERSION,
-                             LARIAT_PACKAGE_DATE, curl_version());
+      return ReturnText(gd, result, "%s %s %s %s", LARIAT_PACKAGE_NAME, LARIAT_PACKAGE_VERSION, LARIAT_PACKAGE_DATE,
+                        curl_version());
     case PackageVariable::ConstantPrefix: return RxReturnString(gd, result, RxGetConstantPrefix(gd));
     case PackageVariable::ListSetopt: return listing::AsText(gd, result, kOptionTable);
     case PackageVariable::ListGetinfo: return listing::AsText(gd, result, kInfoTable);
@@ -110,7 +103,8 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
 LARIAT_FUNCTION(CurlVariable) {
   GlobalData *gd = BeginCurlFunction(Function::CurlVariable, argc, argv);
   if (!gd) return 1;
-  const PackageVariableEntry *entry = FindPackageVariable(gd, argv[0]);
+  // Package variables are named in full: no abbreviations.
+  const PackageVariableEntry *entry = FindFullNamedRow(gd, kPackageVariables, ArgumentText(argv[0]));
   if (!entry) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidVariable, ArgumentText(argv[0]));
     return RxReturnString(gd, result, "");

@@ -98,6 +98,7 @@ void ReadTraceSetting() noexcept {
 
 void *LoadModule(const Module &module, LoadError &error) noexcept {
   if (Tracing()) {
+    // The described text: it names the start-up step and the service of the description.
     Trace("%s: Attempting to load \"%s\" using DosLoadModule()...", "FindInterpreter()", module.name);
   }
   for (const char *file : module.files) {

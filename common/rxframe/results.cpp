@@ -113,7 +113,8 @@ int RxReturnUnsignedNumber(GlobalData *gd, PRXSTRING result, unsigned long value
 }
 
 int RxReturnLongLong(GlobalData *gd, PRXSTRING result, int32_t value) noexcept {
-  // This entry line shows the result's address as a 32-bit hexadecimal number.
+  // The described entry line: the result's address as a 32-bit hexadecimal number, and a
+  // 32-bit value whatever the name says.
   RxTraceInternal(gd, "RxReturnLongLong", "%x,%ld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(result)),
                   static_cast<long>(value));
   return ReturnFormatted(gd, result, "%ld", static_cast<long>(value));

@@ -59,6 +59,7 @@ GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTR
   name = TextOrEmpty(name);
   if (FILE *stream = RecordStream(gd, RUNFLAG_VERBOSE)) {
     std::fputs("++\r\n", stream);
+    // GlobalDataDynamic is always 0: a field of the described line that nothing sets.
     std::fprintf(stream, "++ Call %s%s from thread %ld GlobalData: %p GlobalDataNull: %d GlobalDataDynamic: %d\r\n",
                  name, argc ? "" : "()", platform::ThreadId(), static_cast<void *>(gd), record_was_null, 0);
     for (ULONG i = 0; argv && i < argc; ++i) WriteArgument(stream, static_cast<long>(i + 1), argv[i]);

@@ -176,7 +176,7 @@ class Reference(LariatTestCase):
     def test_constants_and_version_variables(self):
         constants = [(code(r[0]), code(r[1])) for r in table("Constant", "Value")]
         self.assertEqual([n for n, _ in constants],
-                         re.findall(r'^\s*\{"(\w+)", CONSTANT_', source("package.cpp"), re.M))
+                         re.findall(r'^\s*\{"(\w+)", CONSTANT_', source("lariat.cpp"), re.M))
         versions = [code(r[0]) for r in table("Version variable", "Value")]
         names = []  # PROTOCOLS.n stands for the count and the elements
         for n in versions:

@@ -1,5 +1,5 @@
 // The package's constants and its initialisation exit, in a running program.
-#include "package.h"
+#include "lariat.h"
 #include "rexx_fixture.h"
 #include "state.h"
 

@@ -1,11 +1,10 @@
 // The package descriptor and the hooks it names: the binding's state record made and
 // released with each thread's record, the initialiser, the terminator and the
 // initialisation exit, and the package constants.
-#include "package.h"
+#include "lariat.h"
 
 #include "functions.h"
 #include "handles.h"
-#include "lariat.h"
 #include "state.h"
 
 #include <cstring>
