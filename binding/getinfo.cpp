@@ -64,6 +64,16 @@ int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, const
   return RxReturnNumber(gd, result, count);
 }
 
+// Whether an authentication method is the first current one of its value: names added
+// after the described ones for a value they already name (NEGOTIATE for GSSNEGOTIATE), or
+// for none at all (NONE), name no bits.
+bool NamesItsBits(const OptionValueEntry &value) noexcept {
+  if (value.kind != LARIATOPT_AUTH || !value.replacement.empty() || value.value == 0) return false;
+  for (const OptionValueEntry *other = kOptionValueTable; other != &value; ++other)
+    if (other->kind == LARIATOPT_AUTH && other->replacement.empty() && other->value == value.value) return false;
+  return true;
+}
+
 // The authentication methods whose bits are all in the mask, each followed by a blank.
 int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRING result) noexcept {
   long mask = 0;
@@ -71,8 +81,7 @@ int ReturnAuthNames(GlobalData *gd, CURL *handle, const InfoEntry &row, PRXSTRIN
     return ReportFailure(gd, result, code);
   auto taken = [mask](const OptionValueEntry &value) {
     const unsigned long bits = static_cast<uint32_t>(value.value);
-    return value.kind == LARIATOPT_AUTH && value.replacement.empty() &&
-           (static_cast<unsigned long>(mask) & bits) == bits;
+    return NamesItsBits(value) && (static_cast<unsigned long>(mask) & bits) == bits;
   };
   size_t length = 1;
   for (const OptionValueEntry &value : kOptionValueTable)
@@ -100,10 +109,15 @@ LARIAT_FUNCTION(CurlGetinfo) {
   std::optional<Transfer *> argument = TransferArgument(gd, argv[0]);
   if (!argument) return ReturnEmpty(gd, result);
   CURL *handle = *argument ? (*argument)->easy() : nullptr;
-  const std::string_view name = ArgumentText(argv[1]);
+  std::string_view name = ArgumentText(argv[1]);
+  // libcurl's own names are accepted with their prefix too.
+  constexpr std::string_view kPrefix = "CURLINFO_";
+  if (name.size() > kPrefix.size() &&
+      RxCompareNoCase(gd, name.data(), kPrefix.data(), static_cast<int>(kPrefix.size())) == 0)
+    name.remove_prefix(kPrefix.size());
   const InfoEntry *row = FindNamedRow(gd, kInfoTable, name);
   if (!row) {
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, name);
+    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
     return ReturnEmpty(gd, result);
   }
   if (!row->replacement.empty()) WarnDeprecated("info option", row->name, row->replacement);
@@ -119,6 +133,12 @@ LARIAT_FUNCTION(CurlGetinfo) {
       if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
         return ReportFailure(gd, result, code);
       return RxReturnNumber(gd, result, number);
+    }
+    case INFO_OFF_T: {
+      curl_off_t number = 0;
+      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
+        return ReportFailure(gd, result, code);
+      return RxReturnINT64(gd, result, number);
     }
     case INFO_DOUBLE: {
       double number = 0;

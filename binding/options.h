@@ -45,6 +45,14 @@ enum OptionKind : int {
   LARIATOPT_TLSAUTH = 33,
   LARIATOPT_INSTEM = 34,
   LARIATOPT_ERRFILE = 35,
+  // Options that no row of the table handles, reached by libcurl's own name and set as
+  // libcurl's type for the option says (curl_options.h).
+  LARIATOPT_CURL_LONG = 101,        // a whole number, or the named values of the option's kind
+  LARIATOPT_CURL_OFF_T = 102,       // a 64-bit whole number
+  LARIATOPT_CURL_STRING = 103,      // a text; the empty text resets the option
+  LARIATOPT_CURL_SLIST = 104,       // a stem of lines
+  LARIATOPT_CURL_BLOB = 105,        // the value's bytes
+  LARIATOPT_CURL_UNSETTABLE = 106,  // an object, data pointer or function: no REXX value is one
 };
 
 // Whether an option's value may appear in a trace line.
@@ -65,6 +73,7 @@ struct OptionEntry {
   std::string_view replacement;  // empty unless the name is deprecated
   Secrecy secrecy = Secrecy::Shown;
   LibcurlValue passes = LibcurlValue::ByKind;
+  OptionKind values = OptionKind{};  // LARIATOPT_CURL_LONG: the kind of its named values, if any
 };
 
 // Names are string literals, so a name's data() is also a terminated text.
@@ -94,7 +103,7 @@ static_assert(kOptionTable[std::size(kOptionTable) - 1].name.empty(), "the closi
 // Abbreviations select the first row that begins with them, so the order is the interface.
 static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("POST301") < OptionRow("PORT") &&
               OptionRow("XOAUTH2BEARER") == 172);
-static_assert(std::size(kOptionValueTable) == 102, "101 named values and the closing row");
+static_assert(std::size(kOptionValueTable) == 135, "101 described named values, 33 added since, the closing row");
 
 inline const OptionEntry *FindOption(GlobalData *gd, std::string_view name) noexcept {
   return FindNamedRow(gd, kOptionTable, name);

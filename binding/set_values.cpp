@@ -1,6 +1,7 @@
 #include "set_values.h"
 
 #include "callbacks.h"
+#include "curl_options.h"
 #include "errors.h"
 #include "forms.h"
 #include "name_lookup.h"
@@ -296,7 +297,8 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
 Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
                        const RXSTRING *extra, ULONG argc) noexcept {
   switch (row.kind) {
-    case LARIATOPT_LIST: return SetList(gd, transfer, row, value);
+    case LARIATOPT_LIST:
+    case LARIATOPT_CURL_SLIST: return SetList(gd, transfer, row, value);
     case LARIATOPT_OUTFILE: return SetOutFile(gd, transfer, row, value, HasText(extra) && BeginsWithAppend(gd, extra));
     case LARIATOPT_INFILE: return SetInFile(gd, transfer, value);
     case LARIATOPT_ERRFILE: return SetErrFile(gd, transfer, value, argc == 4 && BeginsWithAppend(gd, extra));
@@ -327,7 +329,7 @@ void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &nam
     StemElement name(gd, ArgumentText(names), i);
     if (!name.ok()) return missing();
     // The value of a secret option must not show in the variable-pool trace lines.
-    const OptionEntry *row = FindOption(gd, name.view());
+    const std::optional<OptionEntry> row = ResolveOption(gd, name.view(), AliasWarning::Quiet);
     const uint32_t flags = gd->run_flags;
     if (row && row->secrecy == Secrecy::Secret) gd->run_flags &= ~RUNFLAG_VERBOSE;
     StemElement value(gd, ArgumentText(values), i);

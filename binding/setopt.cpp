@@ -2,6 +2,7 @@
 // takes. The kinds whose values are files, stems, lists and forms are set_values.cpp's.
 #include "setopt.h"
 
+#include "curl_options.h"
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
@@ -123,6 +124,44 @@ Outcome SetTlsAuthType(GlobalData *gd, Transfer &transfer, const OptionEntry &ro
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, method));
 }
 
+// Options of libcurl's that no row handles: libcurl's type decides the value.
+Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value, ULONG argc,
+                    PRXSTRING argv) noexcept {
+  int64_t number = 0;
+  if (RxStrToINT64(gd, &value, &number) == 0) {
+    RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
+    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(number)));
+  }
+  if (!row.values) return LARIAT_REFUSE(gd, Error::InvalidNumber);
+  OptionEntry named = row;
+  named.kind = row.values;
+  return SetCombinedValues(gd, transfer, named, argc, argv);
+}
+
+Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  int64_t number = 0;
+  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
+  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_off_t>(number)));
+}
+
+// The empty text resets the option (libcurl's null).
+Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  std::string text;
+  try {
+    text.assign(ArgumentText(value));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text.empty() ? nullptr : text.c_str()));
+}
+
+// libcurl copies the bytes, NUL bytes included.
+Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  curl_blob blob{value.strptr ? value.strptr : const_cast<char *>(""), RXSTRLEN(value), CURL_BLOB_COPY};
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
+}
+
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
@@ -130,7 +169,7 @@ RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const
 GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
   GlobalData *gd = GetGlobalData();
   if (!gd || !(gd->run_flags & RUNFLAG_VERBOSE) || argc < 3) return BeginCurlFunction(Function::CurlSetopt, argc, argv);
-  const OptionEntry *row = FindOption(gd, ArgumentText(argv[1]));
+  const std::optional<OptionEntry> row = ResolveOption(gd, ArgumentText(argv[1]), AliasWarning::Quiet);
   const bool secret = row && row->secrecy == Secrecy::Secret;
   try {
     std::vector<RXSTRING> shown(argv, argv + argc);
@@ -174,7 +213,7 @@ Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept {
 
 Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option, const RXSTRING &value,
                      const RXSTRING *extra, ULONG argc, PRXSTRING argv) noexcept {
-  const OptionEntry *row = FindOption(gd, ArgumentText(option));
+  const std::optional<OptionEntry> row = ResolveOption(gd, ArgumentText(option), AliasWarning::Write);
   if (!row) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(option));
     return Outcome::UnknownName;
@@ -202,6 +241,12 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_SSLOPTIONS:
     case LARIATOPT_POSTREDIR: return SetCombinedValues(gd, transfer, *row, argc, argv);
     case LARIATOPT_TLSAUTH: return SetTlsAuthType(gd, transfer, *row, value);
+    case LARIATOPT_CURL_LONG: return SetCurlLong(gd, transfer, *row, value, argc, argv);
+    case LARIATOPT_CURL_OFF_T: return SetCurlOffT(gd, transfer, *row, value);
+    case LARIATOPT_CURL_STRING: return SetCurlString(gd, transfer, *row, value);
+    case LARIATOPT_CURL_BLOB: return SetCurlBlob(gd, transfer, *row, value);
+    case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row->name); return Outcome::Refused;
+    case LARIATOPT_CURL_SLIST:
     case LARIATOPT_LIST:
     case LARIATOPT_OUTFILE:
     case LARIATOPT_INFILE:

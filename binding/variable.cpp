@@ -1,4 +1,5 @@
 // CurlVariable: reading and changing the package's settings, and listing its tables.
+#include "curl_options.h"
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class PackageVariable { Debug, DebugFile, Error, Version, ConstantPrefix, ListSetopt, ListGetinfo };
+enum class PackageVariable { Debug, DebugFile, Error, Version, ConstantPrefix, ListSetopt, ListGetinfo, ListCurlopt };
 
 struct PackageVariableEntry {
   std::string_view name;
@@ -32,6 +33,7 @@ constexpr PackageVariableEntry kPackageVariables[] = {
     {"CONSTANTPREFIX", PackageVariable::ConstantPrefix},
     {"LISTSETOPT", PackageVariable::ListSetopt},
     {"LISTGETINFO", PackageVariable::ListGetinfo},
+    {"LISTCURLOPT", PackageVariable::ListCurlopt},
 };
 
 // A formatted text, returned as a string result.
@@ -47,7 +49,19 @@ int ReturnText(GlobalData *gd, PRXSTRING result, const char *format, ...) noexce
   return RxReturnString(gd, result, text);
 }
 
-int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING result) noexcept {
+// What a listing variable lists: the option table, the information table, or every
+// option of libcurl's as NAME:KIND.
+std::vector<std::string> Listed(GlobalData *gd, PackageVariable variable) {
+  if (variable == PackageVariable::ListSetopt) return listing::Entries(kOptionTable);
+  if (variable == PackageVariable::ListGetinfo) return listing::Entries(kInfoTable);
+  std::vector<std::string> entries;
+  ForEachCurlOption(gd, [&](std::string_view name, std::string_view kind) {
+    entries.push_back(std::string(name).append(":").append(kind));
+  });
+  return entries;
+}
+
+int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING result) {
   switch (variable) {
     case PackageVariable::Debug: return ReturnText(gd, result, "%d", static_cast<int>(RxGetRunFlags(gd)));
     case PackageVariable::DebugFile: return RxReturnString(gd, result, RxGetTraceFile(gd));
@@ -56,8 +70,9 @@ int ReadPackageVariable(GlobalData *gd, PackageVariable variable, PRXSTRING resu
       return ReturnText(gd, result, "%s %s %s %s", LARIAT_PACKAGE_NAME, LARIAT_PACKAGE_VERSION, LARIAT_PACKAGE_DATE,
                         curl_version());
     case PackageVariable::ConstantPrefix: return RxReturnString(gd, result, RxGetConstantPrefix(gd));
-    case PackageVariable::ListSetopt: return listing::AsText(gd, result, kOptionTable);
-    case PackageVariable::ListGetinfo: return listing::AsText(gd, result, kInfoTable);
+    case PackageVariable::ListSetopt:
+    case PackageVariable::ListGetinfo:
+    case PackageVariable::ListCurlopt: return listing::AsText(gd, result, Listed(gd, variable));
   }
   return RxReturnString(gd, result, "");
 }
@@ -92,8 +107,9 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       if (LariatVersionInfo()) LariatSetVersionInfoConstants(gd);
       return RxReturnNumber(gd, result, rc);
     }
-    case PackageVariable::ListSetopt: return listing::IntoStem(gd, result, kOptionTable, value);
-    case PackageVariable::ListGetinfo: return listing::IntoStem(gd, result, kInfoTable, value);
+    case PackageVariable::ListSetopt:
+    case PackageVariable::ListGetinfo:
+    case PackageVariable::ListCurlopt: return listing::IntoStem(gd, result, Listed(gd, variable), value);
   }
   return RxReturnString(gd, result, "");
 }
@@ -109,8 +125,8 @@ LARIAT_FUNCTION(CurlVariable) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidVariable, ArgumentText(argv[0]));
     return RxReturnString(gd, result, "");
   }
-  if (argc == 1) return ReadPackageVariable(gd, entry->variable, result);
   try {
+    if (argc == 1) return ReadPackageVariable(gd, entry->variable, result);
     return SetPackageVariable(gd, entry->variable, argv[1], result);
   } catch (const std::bad_alloc &) {
     LARIAT_RAISE(gd, Error::NoMemory);

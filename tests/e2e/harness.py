@@ -50,6 +50,10 @@ def server_environment(info):
     }
     for name, raw in info["raw"].items():
         env["LARIAT_RAW_" + name.upper()] = raw["url"]
+    env["LARIAT_UNIX_SOCKET"] = info["unix"]["path"]
+    # HTTP/2 through nginx; empty when nginx is not installed.
+    env["LARIAT_H2"] = info["nginx"]["https"] if info["nginx"] else ""
+    env["LARIAT_H2C"] = info["nginx"]["h2c"] if info["nginx"] else ""
     return env
 
 

@@ -117,6 +117,16 @@ def check_parallel(t, out, d):
         t.assertIn("%d: status 200, %d lines from %s\n" % (i, lines, http("/bytes?lines=%d" % lines)), out)
 
 
+def h2_arguments(d):
+    port = INFO["nginx"]["https"].rsplit(":", 1)[1]
+    return ["https://localhost:%s/bytes?lines=4" % port, INFO["cafile"], "localhost:%s:127.0.0.1:%s" % (port, port)]
+
+
+def check_http2(t, out, d):
+    t.assertRegex(out, r"^HTTP/2 from 127\.0\.0\.1:\d+ status 200\n148 bytes in 4 lines\n")
+    t.assertRegex(out, r"connected after \d+ us, TLS done after \d+ us, all done after \d+ us\n")
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -132,6 +142,7 @@ CASES = [
      check_mail),
     ("setopt_stems.rexx", "lariat", lambda d: [http("/redirect/2")], check_stems),
     ("module.rexx", "regina", lambda d: [http("/bytes?lines=3")], check_module),
+    ("http2.rexx", "lariat", h2_arguments, check_http2),
     ("parallel.rexx", "lariat", lambda d: [http("/bytes?lines=%d" % n) for n in (1, 2, 3)], check_parallel),
 ]
 

@@ -31,7 +31,7 @@ OPTION_KINDS.update({"LARIATOPT_" + k: "named value" for k in
 OPTION_KINDS.update({"LARIATOPT_" + k: "named values" for k in
                      "AUTH USESSL FTPSSLAUTH FTPSSLCCC SSHAUTH SSLOPTIONS POSTREDIR".split()})
 INFO_KINDS = {"INFO_STRING": "text", "INFO_LONG": "number", "INFO_DOUBLE": "real number", "INFO_LIST": "list",
-              "INFO_CERTINFO": "certificates", "INFO_AUTHMASK": "methods"}
+              "INFO_CERTINFO": "certificates", "INFO_AUTHMASK": "methods", "INFO_OFF_T": "exact number"}
 DEPRECATED = re.compile(r"^Deprecated; use `([^`]+)`\.")
 
 

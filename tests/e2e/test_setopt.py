@@ -24,6 +24,11 @@ class Warnings(LariatTestCase):
             (("HTTPAUTH", "BASIC", "AUTH_NTLM"),
              'WARNING: The sub-option "AUTH_NTLM" is deprecated. Use sub-option "NTLM" instead.\n'),
             (("FTPSSL", "ALL"), 'WARNING: The option "FTPSSL" is deprecated. Use option "USESSL" instead.\n'),
+            # libcurl's aliases name libcurl's current name; its names of rows warn nothing.
+            (("CURLOPT_ENCODING", "gzip"),
+             'WARNING: The option "ENCODING" is deprecated. Use option "ACCEPT_ENCODING" instead.\n'),
+            (("curlopt_accept_encoding", "gzip"), ""),
+            (("CURLOPT_USE_SSL", "ALL"), ""),
         ]
         for call, warning in cases:
             with self.subTest(call=call):
@@ -41,6 +46,12 @@ class DetailLines(LariatTestCase):
             (("TIMEOUT", "4294967297"), "Setting LONG value: 1"),
             (("MAXFILESIZE", "5000000000"), "Setting LONGLONG value: 5000000000"),
             (("RESUMEFROM", "-1"), "Setting LONGLONG value: -1"),
+            # libcurl's names: a row's own trace, or that of libcurl's type.
+            (("CURLOPT_TIMEOUT", "5"), "Setting LONG value: 5"),
+            (("CURLOPT_MAXFILESIZE_LARGE", "7"), "Setting LONGLONG value: 7"),
+            (("MAXAGE_CONN", "30"), "Setting LONG value: 30"),
+            (("POSTFIELDSIZE_LARGE", "5000000000"), "Setting LONGLONG value: 5000000000"),
+            (("PROXY_SSL_OPTIONS", "ALLOW_BEAST", "NO_REVOKE"), "Setting BITMAP value: 3"),
         ]
         for call, line in cases:
             with self.subTest(call=call):
@@ -68,6 +79,12 @@ class Secrets(LariatTestCase):
             (("PROXY", "socks5h://u:" + s + "@proxy:1080"), ['"socks5h://u:********@proxy:1080"']),
             (("REFERER", "https://a:b@c/ and ftp://d:" + s + "@e/"), ['"https://a:********@c/ and ftp://d:********@e/"']),
             (("URL", "http://bob@127.0.0.1/" + s), ['"http://bob@127.0.0.1/' + s + '"']),
+            # Secrets set by libcurl's names.
+            (("CURLOPT_USERPWD", "bob:" + s), ['"********" Length: 8']),
+            (("PROXY_KEYPASSWD", s), ['"********" Length: 8']),
+            (("proxy_tlsauth_password", s), ['"********" Length: 8']),
+            (("SSLKEY_BLOB", s), ['"********" Length: 8']),
+            (("PROXY_SSLKEY_BLOB", s), ['"********" Length: 8']),
         ]
         for call, shown in cases:
             with self.subTest(call=call):

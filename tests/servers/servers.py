@@ -19,6 +19,7 @@ import select
 import shutil
 import signal
 import socket
+import socketserver
 import ssl
 import subprocess
 import sys
@@ -98,6 +99,105 @@ def https_server(cert, key):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     return ThreadedServer("https", http_app.TLSServer((HOST, 0), http_app.Handler, context))
+
+
+class UnixServer(socketserver.ThreadingMixIn, socketserver.UnixStreamServer):
+    """The HTTP application on a Unix domain socket (for UNIX_SOCKET_PATH)."""
+
+    daemon_threads = True
+    block_on_close = False
+
+
+class UnixHandler(http_app.Handler):
+    disable_nagle_algorithm = False       # no TCP below a Unix socket
+
+    def address_string(self):
+        return "unix"
+
+
+def unix_server(path):
+    if os.path.exists(path):
+        os.remove(path)
+    server = ThreadedServer("unix", UnixServer(path, UnixHandler))
+    server.port = None
+    return server
+
+
+# ---- nginx: HTTP/2 over TLS and over clear text, in front of the HTTP application ----
+
+NGINX = "/usr/sbin/nginx"
+NGINX_CONF = """daemon off;
+master_process off;
+worker_processes 1;
+error_log {dir}/error.log warn;
+pid {dir}/nginx.pid;
+events {{ worker_connections 4096; }}
+http {{
+  log_format connections '$connection $server_protocol $request';
+  access_log {dir}/access.log connections;
+  client_body_temp_path {dir}/body;
+  proxy_temp_path {dir}/proxy;
+  fastcgi_temp_path {dir}/fastcgi;
+  uwsgi_temp_path {dir}/uwsgi;
+  scgi_temp_path {dir}/scgi;
+  keepalive_requests 100000;
+  http2_max_concurrent_streams 256;
+  server {{
+    listen 127.0.0.1:{tls} ssl http2;
+    ssl_certificate {cert};
+    ssl_certificate_key {key};
+    location / {{ proxy_pass http://127.0.0.1:{backend}; proxy_http_version 1.1; proxy_set_header Connection ""; }}
+  }}
+  server {{
+    listen 127.0.0.1:{clear} http2;
+    location / {{ proxy_pass http://127.0.0.1:{backend}; proxy_http_version 1.1; proxy_set_header Connection ""; }}
+  }}
+}}
+"""
+
+
+def free_port():
+    with socket.socket() as sock:
+        sock.bind((HOST, 0))
+        return sock.getsockname()[1]
+
+
+class Nginx:
+    """nginx with HTTP/2 over TLS (tls_port) and with prior knowledge (clear_port), passing
+    every request on to the HTTP application; None when nginx is not installed."""
+
+    def __init__(self, state, cert, key, backend):
+        self.dir = os.path.join(state, "nginx")
+        fresh_dir(self.dir)
+        self.tls_port, self.clear_port = free_port(), free_port()
+        self.conf = os.path.join(self.dir, "nginx.conf")
+        with open(self.conf, "w") as f:
+            f.write(NGINX_CONF.format(dir=self.dir, tls=self.tls_port, clear=self.clear_port, cert=cert, key=key,
+                                      backend=backend))
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen([NGINX, "-p", self.dir, "-c", self.conf], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 10
+        for port in (self.tls_port, self.clear_port):
+            while True:
+                try:
+                    socket.create_connection((HOST, port), timeout=1).close()
+                    break
+                except OSError:
+                    if self.proc.poll() is not None or time.monotonic() > deadline:
+                        raise RuntimeError("nginx did not start; see %s/error.log" % self.dir)
+                    time.sleep(0.05)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
 
 
 # ---- FTP ----
@@ -372,6 +472,11 @@ def main():
 
     servers = {"http": http_server(), "https": https_server(cert, key),
                "ftp": FTPServer(ftp_root), "smtp": SMTPServer(maildir)}
+    unix_path = os.path.join(state, "http.sock")
+    servers["unix"] = unix_server(unix_path)
+    nginx = Nginx(state, cert, key, servers["http"].port) if os.access(NGINX, os.X_OK) else None
+    if nginx:
+        servers["nginx"] = nginx
     raw = {name: RawServer(name, serve) for name, serve in RAW_SERVERS.items()}
     raw["backlog"] = FullBacklog()
     started = []
@@ -397,10 +502,13 @@ def main():
             "https": {"port": servers["https"].port, "url": url("https", servers["https"].port)},
             "ftp": {"port": servers["ftp"].port, "url": url("ftp", servers["ftp"].port), "root": ftp_root},
             "smtp": {"port": servers["smtp"].port, "url": url("smtp", servers["smtp"].port), "maildir": maildir},
+            "unix": {"path": unix_path},
+            "nginx": {"https": url("https", nginx.tls_port), "h2c": url("http", nginx.clear_port),
+                      "access_log": os.path.join(nginx.dir, "access.log")} if nginx else None,
             "raw": {name: {"port": r.port, "url": url("http", r.port)} for name, r in raw.items()},
         })
         log("ready: pid %d, " % os.getpid() +
-            ", ".join("%s %d" % (name, s.port) for name, s in list(servers.items()) + list(raw.items())))
+            ", ".join("%s %s" % (name, getattr(s, "port", "-")) for name, s in list(servers.items()) + list(raw.items())))
 
         idle_since = None
         while not stop.wait(1.0):

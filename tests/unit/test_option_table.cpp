@@ -1,6 +1,8 @@
 // The option tables against the installed libcurl, name lookup, and SetOneOption's
 // outcomes and the life of the values it hands to libcurl.
+#include "curl_options.h"
 #include "fixture.h"
+#include "info_table.h"
 #include "options.h"
 #include "setopt.h"
 #include "state.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,6 +86,71 @@ TEST_F(OptionTable, DeprecatedRowsWorkExactlyLikeTheirReplacements) {
     EXPECT_EQ(replacement->secrecy, row.secrecy);
   }
   EXPECT_EQ(deprecated, 8);
+}
+
+// The drift check: the tables against the libcurl the package runs with. Its counts show
+// the package's reach.
+TEST_F(OptionTable, EveryOptionOfLibcurlIsReachableByItsName) {
+  size_t described = 0, through_libcurl = 0, unsettable = 0;
+  for (const OptionEntry &row : kOptionTable) described += !row.name.empty();
+  for (const curl_easyoption *option = curl_easy_option_next(nullptr); option; option = curl_easy_option_next(option)) {
+    SCOPED_TRACE(option->name);
+    const std::optional<OptionEntry> row =
+        ResolveOption(gd, std::string("CURLOPT_") + option->name, AliasWarning::Quiet);
+    ASSERT_TRUE(row) << "libcurl's name reaches no option";
+    const bool settable_type = option->type == CURLOT_LONG || option->type == CURLOT_VALUES ||
+                               option->type == CURLOT_OFF_T || option->type == CURLOT_STRING ||
+                               option->type == CURLOT_SLIST || option->type == CURLOT_BLOB;
+    if (settable_type) {
+      EXPECT_NE(row->kind, LARIATOPT_CURL_UNSETTABLE);
+    }
+    if (row->kind == LARIATOPT_CURL_UNSETTABLE)
+      ++unsettable;
+    else
+      ++through_libcurl;
+  }
+  std::printf("options: %zu described, %zu reachable through libcurl's names, %zu that no REXX value can set\n",
+              described, through_libcurl, unsettable);
+}
+
+TEST_F(OptionTable, EveryInformationRowAnswers) {
+  CURL *handle = curl_easy_init();
+  for (const InfoEntry &row : kInfoTable) {
+    SCOPED_TRACE(std::string(row.name));
+    union {
+      long number;
+      double real;
+      curl_off_t large;
+      char *text;
+      curl_slist *list;
+      curl_certinfo *certificates;
+    } answer{};
+    const CURLcode code = curl_easy_getinfo(handle, row.info, &answer);
+    EXPECT_EQ(code, CURLE_OK);
+    if (row.kind == INFO_LIST && code == CURLE_OK) curl_slist_free_all(answer.list);
+  }
+  curl_easy_cleanup(handle);
+}
+
+TEST_F(OptionTable, EveryNamedValueIsOneTheRunningLibcurlTakes) {
+  CURL *handle = curl_easy_init();
+  size_t values = 0;
+  for (const OptionValueEntry &value : kOptionValueTable) {
+    if (value.name.empty()) break;
+    SCOPED_TRACE(std::string(value.name));
+    for (const OptionEntry &row : kOptionTable) {
+      if (row.name.empty() || row.kind != value.kind || !row.replacement.empty()) continue;
+      CURLcode code = row.kind == LARIATOPT_TLSAUTH
+                          ? curl_easy_setopt(handle, row.option, value.value ? value.name.data() : nullptr)
+                          : curl_easy_setopt(handle, row.option, static_cast<long>(value.value));
+      // What this libcurl was built without, it refuses as such.
+      if (code == CURLE_NOT_BUILT_IN || code == CURLE_UNSUPPORTED_PROTOCOL) code = CURLE_OK;
+      EXPECT_EQ(code, CURLE_OK) << row.name;
+    }
+    ++values;
+  }
+  std::printf("named values: %zu\n", values);
+  curl_easy_cleanup(handle);
 }
 
 class Lookup : public lariat_test::RecordTest {};

@@ -43,8 +43,10 @@ call check abbrev(v.libcurl, 'libcurl/'curlversion), 1
 text = CurlVariable('LISTSETOPT')
 call check right(text, 1) (wordpos('ENCODING:ACCEPTENCODING', text) > 0) (wordpos('URL', text) > 0), '  1 1'
 call check CurlVariable('LISTGETINFO', 'info.'), 0
-call check !LARIAT.!INFO.0 !LARIAT.!INFO.1, '43 APPCONNECT_TIME'
-call check words(CurlVariable('LISTGETINFO')), 43
+info = CurlVariable('LISTGETINFO')
+call check !LARIAT.!INFO.0 !LARIAT.!INFO.1, words(info) 'APPCONNECT_TIME'
+/* The 43 described names first, then those added since. */
+call check word(info, 43) word(info, 44), 'TOTAL_TIME SIZE_DOWNLOAD_T'
 call check CurlVariable('LISTSETOPT', 'opts.') !LARIAT.!OPTS.0, '0' words(text)
 
 /* A new error prefix names the error variables from the next error on. */

@@ -1,0 +1,48 @@
+#include "listing.h"
+
+#include "errors.h"
+#include "platform.h"
+
+#include <algorithm>
+#include <new>
+
+namespace listing {
+
+int AsText(GlobalData *gd, PRXSTRING result, const std::vector<std::string> &entries) noexcept {
+  size_t length = 10;
+  for (const std::string &entry : entries) length += entry.size() + 1;
+  auto *text = static_cast<char *>(platform::AllocInterpreterBlock(length));
+  if (!text) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return RxReturnNumber(gd, result, 0);
+  }
+  char *end = text;
+  for (const std::string &entry : entries) {
+    end = std::copy(entry.begin(), entry.end(), end);
+    *end++ = ' ';
+  }
+  *end = '\0';
+  return RxReturnStringAndFree(gd, result, text, 1);
+}
+
+int IntoStem(GlobalData *gd, PRXSTRING result, const std::vector<std::string> &entries, const RXSTRING &stem) noexcept {
+  if (!RxIsStemName(stem)) {
+    LARIAT_RAISE(gd, Error::InvalidStem);
+    return RxReturnNumber(gd, result, 0);
+  }
+  try {
+    const std::string base = std::string(RxGetConstantPrefix(gd)) + std::string(stem.strptr, stem.strlength);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      std::string name = base + std::to_string(i + 1);
+      SetRexxVariable(gd, name.data(), name.size(), entries[i].data(), entries[i].size());
+    }
+    std::string name = base + "0";
+    const std::string count = std::to_string(entries.size());
+    SetRexxVariable(gd, name.data(), name.size(), count.data(), count.size());
+  } catch (const std::bad_alloc &) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+  }
+  return RxReturnNumber(gd, result, 0);
+}
+
+}  // namespace listing
