@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -110,8 +111,37 @@ int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept
   return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_CANTSEEK;
 }
 
+size_t routine_write_function(char *data, size_t size, size_t count, void *userdata) noexcept {
+  const size_t n = Bytes(size, count);
+  return n == kOverflow ? 0 : Of(userdata)->routines().Received(false, data, n, n);
+}
+
+size_t routine_header_function(char *line, size_t size, size_t count, void *userdata) noexcept {
+  const size_t n = Bytes(size, count);
+  if (n == kOverflow) return 0;
+  size_t length = n;
+  if (length && line[length - 1] == '\n') --length;
+  if (length && line[length - 1] == '\r' && length == n - 1) --length;
+  return Of(userdata)->routines().Received(true, line, length, n);
+}
+
+size_t routine_read_function(char *buffer, size_t size, size_t count, void *userdata) noexcept {
+  return Of(userdata)->routines().Read(buffer, Bytes(size, count));
+}
+
+int routine_progress_function(void *userdata, curl_off_t download_total, curl_off_t downloaded, curl_off_t upload_total,
+                              curl_off_t uploaded) noexcept {
+  const curl_off_t numbers[4] = {download_total, downloaded, upload_total, uploaded};
+  return Of(userdata)->routines().Progress(numbers);
+}
+
 int debug_function(CURL *, curl_infotype type, char *data, size_t size, void *userdata) noexcept {
-  FILE *file = Of(userdata)->error_file().get();
+  Transfer *transfer = Of(userdata);
+  if (!transfer->debug_routine().empty()) {
+    transfer->routines().Debug(type, data, size);
+    return 0;
+  }
+  FILE *file = transfer->error_file().get();
   if (!file) return 0;
   switch (type) {
     case CURLINFO_TEXT: WriteTextRecord(file, "text: %c ", '*', data, size); break;

@@ -39,8 +39,16 @@ const OptionEntry *RowFor(CURLoption option) noexcept {
   return found;
 }
 
-OptionKind KindOf(curl_easytype type) noexcept {
-  switch (type) {
+// libcurl's callbacks that a routine of the program's can be.
+constexpr CURLoption kRoutineOptions[] = {
+    CURLOPT_WRITEFUNCTION,    CURLOPT_HEADERFUNCTION, CURLOPT_READFUNCTION,
+    CURLOPT_XFERINFOFUNCTION, CURLOPT_DEBUGFUNCTION,
+};
+
+OptionKind KindOf(const curl_easyoption &option) noexcept {
+  for (CURLoption routine : kRoutineOptions)
+    if (option.id == routine) return LARIATOPT_CURL_ROUTINE;
+  switch (option.type) {
     case CURLOT_LONG:
     case CURLOT_VALUES: return LARIATOPT_CURL_LONG;
     case CURLOT_OFF_T: return LARIATOPT_CURL_OFF_T;
@@ -52,7 +60,7 @@ OptionKind KindOf(curl_easytype type) noexcept {
 }
 
 OptionEntry RowOfLibcurl(const curl_easyoption &option) noexcept {
-  OptionEntry row{option.name, option.id, KindOf(option.type), {}};
+  OptionEntry row{option.name, option.id, KindOf(option), {}};
   for (std::string_view secret : kSecretNames)
     if (secret == option.name) row.secrecy = Secrecy::Secret;
   for (const NamedValuesOf &named : kNamedValuesOf)
@@ -107,6 +115,7 @@ std::string_view CurlOptionKindName(const OptionEntry &row) noexcept {
     case LARIATOPT_INSTEM: return "SLIST";
     case LARIATOPT_CURL_BLOB: return "BLOB";
     case LARIATOPT_CURL_UNSETTABLE: return "UNSETTABLE";
+    case LARIATOPT_CURL_ROUTINE: return "ROUTINE";
     case LARIATOPT_LONG:
     case LARIATOPT_BOOL: return "LONG";
     default: return "VALUES";

@@ -26,9 +26,9 @@ LARIAT_FUNCTION(CurlInit) {
 LARIAT_FUNCTION(CurlCleanup) {
   GlobalData *gd = BeginCurlFunction(Function::CurlCleanup, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], AbandonedTransfer::Accepted);
   if (!transfer) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
-  if (*transfer && (*transfer)->performing()) {
+  if (*transfer && (*transfer)->State() == TransferState::Busy) {
     LARIAT_RAISE(gd, Error::HandleBusy);
     return RxReturnString(gd, result, "");
   }
@@ -42,7 +42,7 @@ LARIAT_FUNCTION(CurlReset) {
   std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
   // libcurl does not accept a null handle here.
   if (transfer && *transfer) {
-    if ((*transfer)->performing()) {
+    if ((*transfer)->State() == TransferState::Busy) {
       LARIAT_RAISE(gd, Error::HandleBusy);
     } else {
       curl_easy_reset((*transfer)->easy());

@@ -172,8 +172,14 @@ std::optional<Found> Convert(GlobalData *gd, const RXSTRING &arg,
 
 }  // namespace
 
-std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
-  return Convert(gd, arg, &HandleRegistry::FindTransfer);
+std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg, AbandonedTransfer abandoned) noexcept {
+  std::optional<Transfer *> transfer = Convert(gd, arg, &HandleRegistry::FindTransfer);
+  if (abandoned == AbandonedTransfer::Refused && transfer && *transfer &&
+      (*transfer)->State() == TransferState::Abandoned) {
+    LARIAT_RAISE(gd, Error::TransferAbandoned);
+    return std::nullopt;
+  }
+  return transfer;
 }
 
 std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept {

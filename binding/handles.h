@@ -92,7 +92,11 @@ HandleRegistry &Handles(GlobalData *gd) noexcept;
 // Converts a handle argument. The empty argument is the null handle (nullopt is never
 // returned for it: the result then holds a null pointer); a text that is not the number
 // of a live handle of the kind raises internal error 5 and gives nullopt.
-std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+// A transfer whose run a routine's EXIT abandoned takes no call but its CurlCleanup: any
+// other call gives internal error 20.
+enum class AbandonedTransfer { Refused, Accepted };
+std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg,
+                                           AbandonedTransfer abandoned = AbandonedTransfer::Refused) noexcept;
 std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 

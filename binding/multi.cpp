@@ -4,6 +4,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "name_lookup.h"
+#include "runner.h"
 #include "state.h"
 #include "stems.h"
 #include "transfer.h"
@@ -18,16 +19,9 @@ namespace {
 
 constexpr const char *kMulti = "CurlMultiPerform";
 
-// How one transfer of the call ended.
-struct Ended {
-  Transfer *transfer;
-  CURLcode code = CURLE_OK;
-  std::string message;
-};
-
 // The transfers the stem names, in stem order; false with the error raised (8: no stem
 // or an element missing, 5: no live handle, 17: a handle twice, 16: one already running).
-bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Ended> &transfers) {
+bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Transfer *> &transfers) {
   const long count = RxIsStemName(stem) ? StemCount(gd, ArgumentText(stem)) : -1;
   if (count < 0) return LARIAT_RAISE(gd, Error::InvalidStem), false;
   std::unordered_set<Transfer *> seen;
@@ -40,74 +34,59 @@ bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Ended> &tr
     if (!*transfer) return LARIAT_RAISE(gd, Error::InvalidHandle), false;
     if (!seen.insert(*transfer).second) return LARIAT_RAISE(gd, Error::HandleTwice), false;
     if ((*transfer)->performing()) return LARIAT_RAISE(gd, Error::HandleBusy), false;
-    transfers.push_back({*transfer, CURLE_OK, {}});
+    transfers.push_back(*transfer);
   }
   return true;
 }
 
-// Runs the transfers to their ends, each concluded and delivered as it ends. Whatever
-// may throw is done before the first transfer starts.
-void RunAll(GlobalData *gd, std::vector<Ended> &transfers, long max_connections) {
-  std::unordered_map<CURL *, size_t> index;
-  for (size_t i = 0; i < transfers.size(); ++i) index.emplace(transfers[i].transfer->easy(), i);
-  CURLM *multi = curl_multi_init();
-  auto end = [&](size_t i, CURLcode code) {
-    Ended &ended = transfers[i];
-    curl_multi_remove_handle(multi, ended.transfer->easy());
-    ended.code = ended.transfer->Conclude(code, &ended.message);
-    RxTraceInternal(gd, kMulti, "Transfer %ld (handle %llu) exited with %d", static_cast<long>(i + 1),
-                    static_cast<unsigned long long>(ended.transfer->number()), static_cast<int>(code));
-    ended.transfer->Deliver();
-  };
-  if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, max_connections);
-  size_t running = 0;
-  for (size_t i = 0; i < transfers.size(); ++i) {
-    Transfer *transfer = transfers[i].transfer;
-    transfer->Prepare();
-    if (!multi || curl_multi_add_handle(multi, transfer->easy()) != CURLM_OK) {
-      index.erase(transfer->easy());
-      end(i, CURLE_OUT_OF_MEMORY);
-      continue;
-    }
-    ++running;
-  }
-  while (running > 0) {
-    int still = 0;
-    if (curl_multi_perform(multi, &still) != CURLM_OK) break;
-    int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      auto found = index.find(message->easy_handle);
-      if (found == index.end()) continue;
-      const size_t i = found->second;
-      index.erase(found);
-      end(i, message->data.result);
-      --running;
-    }
-    if (running > 0 && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
-  }
-  // Whatever the multi interface could not finish ends as a failed transfer.
-  for (auto &[easy, i] : index) end(i, CURLE_OUT_OF_MEMORY);
-  curl_multi_cleanup(multi);
+// Each transfer concluded and delivered as it ends, as CurlPerform ends it.
+void Ended(void *context, size_t i, CURLcode code) noexcept {
+  auto *run = static_cast<MultiRun *>(context);
+  Transfer *transfer = run->transfers[i];
+  run->codes[i] = transfer->Conclude(code, &run->messages[i]);
+  RxTraceInternal(transfer->gd(), kMulti, "Transfer %ld (handle %llu) exited with %d", static_cast<long>(i + 1),
+                  static_cast<unsigned long long>(transfer->number()), static_cast<int>(code));
+  transfer->Deliver();
 }
 
 // results.i and results.i.ERRM for every transfer, and results.0.
-void SetResults(GlobalData *gd, std::string_view stem, const std::vector<Ended> &transfers) {
+void SetResults(GlobalData *gd, std::string_view stem, const MultiRun &run) {
   StemElements results(stem);
-  for (size_t i = 0; i < transfers.size(); ++i) {
-    const Ended &ended = transfers[i];
-    const std::string code = std::to_string(static_cast<int>(ended.code));
+  for (size_t i = 0; i < run.codes.size(); ++i) {
+    const std::string code = std::to_string(static_cast<int>(run.codes[i]));
     results.Set(gd, static_cast<long>(i + 1), code.data(), code.size());
     std::string name = std::string(stem) + std::to_string(i + 1) + ".ERRM";
-    const std::string text =
-        ended.message.empty() && ended.code != CURLE_OK ? CurlErrorName(ended.code) : ended.message;
+    const std::string &message = run.messages[i];
+    const std::string text = message.empty() && run.codes[i] != CURLE_OK ? CurlErrorName(run.codes[i]) : message;
     SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size());
   }
-  results.SetCount(gd, static_cast<long>(transfers.size()));
+  results.SetCount(gd, static_cast<long>(run.codes.size()));
+}
+
+// A new run for the transfers, owned by the thread's package data.
+MultiRun &StartRun(GlobalData *gd, std::vector<Transfer *> transfers, long max_connections) {
+  auto run = std::make_unique<MultiRun>();
+  run->codes.assign(transfers.size(), CURLE_OK);
+  run->messages.resize(transfers.size());
+  run->transfers = std::move(transfers);
+  run->multi = curl_multi_init();
+  if (run->multi) curl_multi_setopt(run->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, max_connections);
+  std::vector<std::unique_ptr<MultiRun>> &runs = PackageData(gd)->runs;
+  runs.push_back(std::move(run));
+  return *runs.back();
+}
+
+void EndRun(GlobalData *gd, const MultiRun &run) noexcept {
+  std::vector<std::unique_ptr<MultiRun>> &runs = PackageData(gd)->runs;
+  for (auto it = runs.begin(); it != runs.end(); ++it) {
+    if (it->get() != &run) continue;
+    runs.erase(it);
+    return;
+  }
 }
 
 int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
-  std::vector<Ended> transfers;
+  std::vector<Transfer *> transfers;
   if (!NamedTransfers(gd, argv[0], transfers)) return RxReturnString(gd, result, "");
   const bool with_results = HasText(argc, argv, 1);
   if (with_results && !RxIsStemName(argv[1])) {
@@ -119,20 +98,27 @@ int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
     LARIAT_RAISE(gd, Error::InvalidNumber);
     return RxReturnString(gd, result, "");
   }
-  RunAll(gd, transfers, static_cast<long>(max_connections));
-  if (with_results) SetResults(gd, ArgumentText(argv[1]), transfers);
+  MultiRun &run = StartRun(gd, std::move(transfers), static_cast<long>(max_connections));
+  const char frame = 0;
+  for (Transfer *transfer : run.transfers) transfer->Prepare(&frame);
+  RunTransfers(run.multi, run.transfers.data(), run.transfers.size(), Ended, &run);
   long failed = 0;
-  const Ended *first = nullptr;
-  for (const Ended &ended : transfers) {
-    if (ended.code == CURLE_OK) continue;
+  size_t first = run.codes.size();
+  for (size_t i = 0; i < run.codes.size(); ++i) {
+    if (run.codes[i] == CURLE_OK) continue;
     ++failed;
-    if (!first) first = &ended;
+    if (first == run.codes.size()) first = i;
   }
-  PackageData(gd)->curl_error = first ? first->code : CURLE_OK;
-  if (first) {
-    LARIAT_RAISE(gd, Error::CurlError);
-    SetCURLError(gd, first->code, first->message.c_str());
+  PackageData(gd)->curl_error = failed ? run.codes[first] : CURLE_OK;
+  if (failed) ReportTransferFailure(gd, *run.transfers[first], run.codes[first], run.messages[first]);
+  if (with_results) {
+    try {
+      SetResults(gd, ArgumentText(argv[1]), run);
+    } catch (const std::bad_alloc &) {
+      LARIAT_RAISE(gd, Error::NoMemory);
+    }
   }
+  EndRun(gd, run);
   return RxReturnNumber(gd, result, failed);
 }
 

@@ -53,6 +53,7 @@ enum OptionKind : int {
   LARIATOPT_CURL_SLIST = 104,       // a stem of lines
   LARIATOPT_CURL_BLOB = 105,        // the value's bytes
   LARIATOPT_CURL_UNSETTABLE = 106,  // an object, data pointer or function: no REXX value is one
+  LARIATOPT_CURL_ROUTINE = 107,     // a function of libcurl's that a routine of the program's is
 };
 
 // Whether an option's value may appear in a trace line.

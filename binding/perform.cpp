@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "runner.h"
 #include "state.h"
 #include "transfer.h"
 
@@ -10,16 +11,15 @@
 
 namespace {
 
-// The result of one transfer, however it was run, in the error variables (set only on
-// failure).
-void EndTransfer(GlobalData *gd, Transfer &transfer, CURLcode code) noexcept {
-  std::string message;
-  code = transfer.Conclude(code, &message);
-  PackageData(gd)->curl_error = code;
-  if (code != CURLE_OK) {
-    LARIAT_RAISE(gd, Error::CurlError);
-    SetCURLError(gd, code, message.c_str());
-  }
+void Ended(void *context, size_t, CURLcode code) noexcept { *static_cast<CURLcode *>(context) = code; }
+
+// Runs the transfer in its own multi handle, which keeps its connections for the next.
+CURLcode Run(Transfer &transfer) noexcept {
+  if (!transfer.easy()) return curl_easy_perform(nullptr);
+  Transfer *transfers[1] = {&transfer};
+  CURLcode code = CURLE_OK;
+  RunTransfers(transfer.OwnMulti(), transfers, 1, Ended, &code);
+  return code;
 }
 
 }  // namespace
@@ -37,10 +37,15 @@ LARIAT_FUNCTION(CurlPerform) {
   } else if (transfer->performing()) {
     LARIAT_RAISE(gd, Error::HandleBusy);
   } else {
-    transfer->Prepare();
-    const CURLcode code = curl_easy_perform(transfer->easy());
-    EndTransfer(gd, *transfer, code);
-    RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(code));
+    const char frame = 0;
+    transfer->Prepare(&frame);
+    const CURLcode performed = Run(*transfer);
+    std::string message;
+    const CURLcode code = transfer->Conclude(performed, &message);
+    PackageData(gd)->curl_error = code;
+    if (code != CURLE_OK) ReportTransferFailure(gd, *transfer, code, message);
+    // The described text, which names libcurl's easy interface.
+    RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(performed));
     transfer->Deliver();
   }
   return RxReturnString(gd, result, "");

@@ -292,6 +292,66 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
   return SetoptResult(gd, transfer.InstallUpload());
 }
 
+// WRITEFUNCTION, HEADERFUNCTION, READFUNCTION, XFERINFOFUNCTION, DEBUGFUNCTION: the name
+// of a routine of the program's, the empty name for libcurl's own function again. A
+// routine of the body, the header lines or the upload ends the option's file or stem.
+Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
+                   const RXSTRING *extra, ULONG argc) noexcept {
+  std::string routine, delimiter;
+  try {
+    routine.assign(ArgumentText(value));
+    if (argc >= 4 && HasText(extra)) delimiter.assign(ArgumentText(*extra));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  CURL *easy = transfer.easy();
+  auto sink = [&](Sink &to) {
+    std::string ignored;
+    to.file.Close(&ignored);
+    to.Clear();
+    if (routine.empty()) return;
+    to.kind = Sink::Kind::Routine;
+    to.routine.swap(routine);
+    to.delimiter.swap(delimiter);
+  };
+  switch (row.option) {
+    case CURLOPT_WRITEFUNCTION: sink(transfer.body()); return SetoptResult(gd, transfer.InstallBody());
+    case CURLOPT_HEADERFUNCTION: sink(transfer.header()); return SetoptResult(gd, transfer.InstallHeader());
+    case CURLOPT_READFUNCTION: {
+      Source &upload = transfer.upload();
+      std::string ignored;
+      upload.file.Close(&ignored);
+      std::string().swap(upload.data);
+      upload.kind = routine.empty() ? Source::Kind::Default : Source::Kind::Routine;
+      upload.routine.swap(routine);
+      // The routine's data have no size known before they end.
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+      curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+      return SetoptResult(gd, transfer.InstallUpload());
+    }
+    case CURLOPT_XFERINFOFUNCTION: {
+      transfer.progress_routine().swap(routine);
+      const bool on = !transfer.progress_routine().empty();
+      if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer));
+          outcome != Outcome::Set)
+        return outcome;
+      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on ? routine_progress_function : nullptr);
+      return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_NOPROGRESS, on ? 0L : 1L));
+    }
+    case CURLOPT_DEBUGFUNCTION: {
+      transfer.debug_routine().swap(routine);
+      const bool on = !transfer.debug_routine().empty();
+      if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &transfer));
+          outcome != Outcome::Set)
+        return outcome;
+      // The error file keeps its writer.
+      if (on || !transfer.error_file()) curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, on ? debug_function : nullptr);
+      return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_VERBOSE, on ? 1L : 0L));
+    }
+    default: return LARIAT_REFUSE(gd, Error::UnsettableOption);
+  }
+}
+
 }  // namespace
 
 Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
@@ -310,6 +370,7 @@ Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &ro
     case LARIATOPT_HEADERSTEM: return SetStem(gd, transfer, transfer.header(), value, nullptr);
     case LARIATOPT_HTTPPOST_FORM: return SetHttpPostForm(gd, transfer, row);
     case LARIATOPT_INSTEM: return SetInStem(gd, transfer, value, extra, argc);
+    case LARIATOPT_CURL_ROUTINE: return SetRoutine(gd, transfer, row, value, extra, argc);
     default: return Outcome::Refused;
   }
 }

@@ -162,6 +162,25 @@ Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
 }
 
+// Options whose values the transfer keeps for libcurl, or that say where its data go.
+bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
+  switch (row.kind) {
+    case LARIATOPT_LIST:
+    case LARIATOPT_CURL_SLIST:
+    case LARIATOPT_OUTFILE:
+    case LARIATOPT_INFILE:
+    case LARIATOPT_ERRFILE:
+    case LARIATOPT_OUTSTEM:
+    case LARIATOPT_HEADERSTEM:
+    case LARIATOPT_INSTEM:
+    case LARIATOPT_POST_DATA:
+    case LARIATOPT_POST_FIELDS:
+    case LARIATOPT_HTTPPOST_FORM:
+    case LARIATOPT_CURL_ROUTINE: return true;
+    default: return row.passes == LibcurlValue::MimeHandle || row.passes == LibcurlValue::KeptPointer;
+  }
+}
+
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
@@ -219,6 +238,11 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     return Outcome::UnknownName;
   }
   if (!row->replacement.empty()) WarnDeprecated("option", row->name, row->replacement);
+  // A routine the running transfer called may not change what the transfer uses.
+  if (transfer.State() == TransferState::Busy && ChangesWhatATransferUses(*row)) {
+    LARIAT_RAISE(gd, Error::HandleBusy);
+    return Outcome::Refused;
+  }
   switch (row->kind) {
     case LARIATOPT_STRING: return SetString(gd, transfer, *row, value);
     case LARIATOPT_LONG: return SetLong(gd, transfer, *row, value);
@@ -246,6 +270,7 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_CURL_STRING: return SetCurlString(gd, transfer, *row, value);
     case LARIATOPT_CURL_BLOB: return SetCurlBlob(gd, transfer, *row, value);
     case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row->name); return Outcome::Refused;
+    case LARIATOPT_CURL_ROUTINE:
     case LARIATOPT_CURL_SLIST:
     case LARIATOPT_LIST:
     case LARIATOPT_OUTFILE:

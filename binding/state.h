@@ -5,11 +5,13 @@
 #pragma once
 
 #include "handles.h"
+#include "runner.h"
 #include "rxframe.h"
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <vector>
 
 inline constexpr size_t LARIAT_ERROR_PREFIX_SIZE = 351;
 inline constexpr const char *LARIAT_DEFAULT_ERROR_PREFIX = "CURLERROR.";
@@ -30,7 +32,10 @@ struct CurlPackageData {
   // Whether this thread's package holds one of libcurl's global initialisations.
   bool curl_initialised = false;
   LegacyForm form;
-  // Last, so that it goes first: the transfers it ends may still hold the form.
+  // The calls of CurlMultiPerform running (or abandoned), innermost last.
+  std::vector<std::unique_ptr<MultiRun>> runs;
+  // Last, so that it goes first: the transfers it ends may still hold the form, and may
+  // still be in the multi handle of a run.
   HandleRegistry handles;
 };
 

@@ -1,9 +1,12 @@
 #include "transfer.h"
 
 #include "callbacks.h"
+#include "platform.h"
 #include "stems.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -65,6 +68,7 @@ void Sink::Clear() noexcept {
   std::string().swap(stem);
   std::string().swap(delimiter);
   std::string().swap(gathered);
+  std::string().swap(routine);
   count = 0;
 }
 
@@ -82,8 +86,54 @@ std::unique_ptr<Transfer> Transfer::Detached(GlobalData *gd) noexcept {
 
 Transfer::~Transfer() {
   // libcurl first: its clean-up may still write (a cookie jar, verbose lines) and must
-  // find every value it was given alive.
+  // find every value it was given alive. A transfer abandoned while it ran is still in
+  // its multi handle.
+  if (in_multi_) curl_multi_remove_handle(in_multi_, easy_);
   curl_easy_cleanup(easy_);
+  if (own_multi_) curl_multi_cleanup(own_multi_);
+}
+
+TransferState Transfer::State() const noexcept {
+  if (!performing_) return TransferState::Idle;
+  // The stack grows down: a call made from a routine the transfer's run called runs
+  // below the frame that runs the transfer; a call above it comes after that frame was
+  // abandoned.
+  const char here = 0;
+  return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(perform_frame_) ? TransferState::Busy
+                                                                                          : TransferState::Abandoned;
+}
+
+CURLM *Transfer::OwnMulti() noexcept {
+  if (!own_multi_) own_multi_ = curl_multi_init();
+  return own_multi_;
+}
+
+bool Transfer::CallRoutine(const std::string &routine, RXSTRING *arguments, size_t count, RXSTRING *returned) noexcept {
+  // The transfer's number, as the routine's last argument.
+  char number[24];
+  const int length = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(number_));
+  arguments[count] = {static_cast<size_t>(length), number};
+  size_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += arguments[i].strlength;
+  RxTraceInternal(gd_, "CallRoutine", "%s %ld", routine.c_str(), static_cast<long>(bytes));
+  *returned = {0, nullptr};
+  SHORT rc = 0;
+  const APIRET called = RexxCallBack(routine.c_str(), static_cast<LONG>(count + 1), arguments, &rc, returned);
+  if (called == 0) return true;
+  platform::FreeInterpreterBlock(returned->strptr);
+  *returned = {0, nullptr};
+  try {
+    missing_routine_ = routine;
+  } catch (const std::bad_alloc &) {
+    missing_routine_.clear();
+  }
+  return false;
+}
+
+void Transfer::Stop(CURLcode code, const char *message) noexcept {
+  if (stop_code_ != CURLE_OK) return;
+  std::snprintf(error_buffer_, sizeof error_buffer_, "%s", message);
+  stop_code_ = code;
 }
 
 bool Transfer::Keep(CURLoption option, std::shared_ptr<void> value) noexcept {
@@ -132,6 +182,8 @@ CURLcode Transfer::InstallBody() noexcept {
       return Install(easy_, CURLOPT_WRITEFUNCTION, outfile_write_function, CURLOPT_WRITEDATA, this);
     case Sink::Kind::Stem:
       return Install(easy_, CURLOPT_WRITEFUNCTION, outstem_write_function, CURLOPT_WRITEDATA, this);
+    case Sink::Kind::Routine:
+      return Install(easy_, CURLOPT_WRITEFUNCTION, routine_write_function, CURLOPT_WRITEDATA, this);
     case Sink::Kind::Default: break;
   }
   return Install(easy_, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_WRITEDATA, stdout);
@@ -143,6 +195,8 @@ CURLcode Transfer::InstallHeader() noexcept {
       return Install(easy_, CURLOPT_HEADERFUNCTION, headerfile_write_function, CURLOPT_HEADERDATA, this);
     case Sink::Kind::Stem:
       return Install(easy_, CURLOPT_HEADERFUNCTION, headerstem_write_function, CURLOPT_HEADERDATA, this);
+    case Sink::Kind::Routine:
+      return Install(easy_, CURLOPT_HEADERFUNCTION, routine_header_function, CURLOPT_HEADERDATA, this);
     case Sink::Kind::Default: break;
   }
   return Install(easy_, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_HEADERDATA,
@@ -158,18 +212,25 @@ CURLcode Transfer::InstallUpload() noexcept {
     case Source::Kind::Stem:
       code = Install(easy_, CURLOPT_READFUNCTION, stem_read_function, CURLOPT_READDATA, this);
       break;
+    case Source::Kind::Routine:
+      code = Install(easy_, CURLOPT_READFUNCTION, routine_read_function, CURLOPT_READDATA, this);
+      break;
     case Source::Kind::Default:
       return Install(easy_, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr), CURLOPT_READDATA, stdin);
   }
   return code != CURLE_OK ? code : Install(easy_, CURLOPT_SEEKFUNCTION, upload_seek_function, CURLOPT_SEEKDATA, this);
 }
 
-void Transfer::Prepare() noexcept {
+void Transfer::Prepare(const void *frame) noexcept {
   error_buffer_[0] = '\0';
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
   RxTraceInternal(gd_, "CurlPerform", "Set ERRORBUFFER OK");
   upload_.position = 0;
   limit_reached_ = false;
+  stop_code_ = CURLE_OK;
+  missing_routine_.clear();
+  routines_.Reset();
+  perform_frame_ = frame;
   performing_ = true;
 }
 
@@ -207,6 +268,9 @@ void CloseFile(TransferFile &file, std::string *failure) noexcept {
 
 CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
   performing_ = false;
+  // What the binding stopped, it reports: the stop's own code (libcurl's answer to the
+  // stop, a write error or an abort, says less).
+  if (stop_code_ != CURLE_OK) code = stop_code_;
   std::string failure;
   CloseFile(body_.file, &failure);
   CloseFile(header_.file, &failure);
@@ -231,8 +295,9 @@ CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
 void Transfer::Deliver() noexcept {
   if (body_.kind == Sink::Kind::Stem) DeliverBody(gd_, body_);
   if (header_.kind == Sink::Kind::Stem) DeliverHeaders(gd_, header_);
-  body_.Clear();
-  header_.Clear();
+  // Files and stems serve one transfer; routines serve until they are removed.
+  if (body_.kind != Sink::Kind::Routine) body_.Clear();
+  if (header_.kind != Sink::Kind::Routine) header_.Clear();
   InstallBody();
   InstallHeader();
   if (upload_.kind == Source::Kind::File) {

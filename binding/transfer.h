@@ -7,6 +7,7 @@
 #pragma once
 
 #include "handles.h"
+#include "routines.h"
 #include "rxframe.h"
 
 #include <curl/curl.h>
@@ -46,14 +47,16 @@ class TransferFile {
   int write_error_ = 0;
 };
 
-// Where the received body or header lines go.
+// Where the received body or header lines go: a file or a stem for one transfer, or a
+// routine of the program's for every transfer until it is removed.
 struct Sink {
-  enum class Kind { Default, File, Stem } kind = Kind::Default;
+  enum class Kind { Default, File, Stem, Routine } kind = Kind::Default;
   TransferFile file;
   std::string stem;       // the stem's name, ending in "."
-  std::string delimiter;  // the body's line delimiter
-  std::string gathered;   // the body gathered for the stem
+  std::string delimiter;  // the body's line delimiter (a stem's, or a routine's line mode)
+  std::string gathered;   // the body gathered for the stem, or a routine's unfinished line
   long count = 0;         // header lines set so far
+  std::string routine;    // the routine's name
 
   // Back to libcurl's own destination (the file is closed already).
   void Clear() noexcept;
@@ -61,11 +64,18 @@ struct Sink {
 
 // Where an upload's data come from.
 struct Source {
-  enum class Kind { Default, File, Stem } kind = Kind::Default;
+  enum class Kind { Default, File, Stem, Routine } kind = Kind::Default;
   TransferFile file;
   std::string data;  // the input stem's elements, joined
   size_t position = 0;
+  std::string routine;
 };
+
+// Where a running transfer stands for a call of the program's: not running; running,
+// and the call comes from a routine of the program's that the transfer (or another in
+// the same run) called; or left behind when EXIT in such a routine abandoned the call
+// that ran it.
+enum class TransferState { Idle, Busy, Abandoned };
 
 class Transfer {
  public:
@@ -83,6 +93,9 @@ class Transfer {
   HandleNumber number() const noexcept { return number_; }
   void set_number(HandleNumber number) noexcept { number_ = number; }
   bool performing() const noexcept { return performing_; }
+  // Where the transfer stands for a call made now (from a frame below or above the one
+  // that runs it).
+  TransferState State() const noexcept;
 
   // Keeps a value that libcurl refers to for an option, in place of what the option kept
   // before (a null value just lets go of that). False when no memory is left.
@@ -94,6 +107,21 @@ class Transfer {
   Sink &header() noexcept { return header_; }
   Source &upload() noexcept { return upload_; }
   TransferFile &error_file() noexcept { return error_file_; }
+  // The routines of XFERINFOFUNCTION and DEBUGFUNCTION (empty: none).
+  std::string &progress_routine() noexcept { return progress_routine_; }
+  std::string &debug_routine() noexcept { return debug_routine_; }
+
+  // Calls a routine of the program's with the arguments and the transfer's number after
+  // them. False when it could not be called (it is not there): the transfer is then to
+  // stop, and its end names the routine. *returned is the routine's result (null when
+  // it returned nothing), the caller's to release.
+  bool CallRoutine(const std::string &routine, RXSTRING *arguments, size_t count, RXSTRING *returned) noexcept;
+  const std::string &missing_routine() const noexcept { return missing_routine_; }
+  // Stops the running transfer: it ends with code and this message.
+  void Stop(CURLcode code, const char *message) noexcept;
+  bool stopped() const noexcept { return stop_code_ != CURLE_OK; }
+  CURLcode stop_code() const noexcept { return stop_code_; }
+  RoutineCalls &routines() noexcept { return routines_; }
 
   // libcurl's option for received bytes as this binding sets it: MAXFILESIZE.
   void set_receive_limit(curl_off_t limit) noexcept { receive_limit_ = limit; }
@@ -106,8 +134,13 @@ class Transfer {
   CURLcode InstallHeader() noexcept;
   CURLcode InstallUpload() noexcept;
 
-  // Before a transfer: the error buffer registered and emptied, an input stem rewound.
-  void Prepare() noexcept;
+  // Before a transfer: the error buffer registered and emptied, an input stem rewound,
+  // the frame that runs it remembered.
+  void Prepare(const void *frame) noexcept;
+  // The multi handle the transfer is in while it runs (its own for CurlPerform).
+  CURLM *OwnMulti() noexcept;
+  void set_in_multi(CURLM *multi) noexcept { in_multi_ = multi; }
+  CURLM *in_multi() const noexcept { return in_multi_; }
   // After a transfer with libcurl's result: closes the transfer's files and returns the
   // result to report (a failed write to a file, or a stem past its limit, replace a
   // success) with its message in *message.
@@ -122,9 +155,17 @@ class Transfer {
 
   GlobalData *gd_;
   CURL *easy_;
+  CURLM *own_multi_ = nullptr;
+  CURLM *in_multi_ = nullptr;
   HandleNumber number_ = 0;
   bool performing_ = false;
+  const void *perform_frame_ = nullptr;
+  std::string progress_routine_;
+  std::string debug_routine_;
+  std::string missing_routine_;
   bool limit_reached_ = false;
+  CURLcode stop_code_ = CURLE_OK;
+  RoutineCalls routines_;
   curl_off_t receive_limit_ = 0;
   Sink body_;
   Sink header_;

@@ -126,6 +126,10 @@ def terminate(info, paths):
             os.kill(pid, signal.SIGKILL)
             wait_gone(pid, start_time, paths, KILL_TIMEOUT)
     # Anything the server started lives in its session; nothing of it may outlive the run.
+    # What is still on its way out (the server's last threads, nginx) gets a bounded wait.
+    deadline = time.monotonic() + TERM_TIMEOUT
+    while session_members(pid) and time.monotonic() < deadline:
+        time.sleep(0.05)
     for member in session_members(pid):
         print("fixture: killing leftover process %d of the server's session" % member)
         clean = False

@@ -149,6 +149,21 @@ def fixed_bytes(req):
             h.wfile.write(piece)
 
 
+def drip(req):
+    """/drip?pieces=N&delay=MS: a chunked body of N units of /bytes, MS milliseconds apart."""
+    pieces = req.int_arg("pieces", 5, 1, 1000)
+    delay = req.int_arg("delay", 50, 0, 1000) / 1000.0
+
+    def units():
+        for i in range(pieces):
+            if i:
+                req.handler.wfile.flush()
+                time.sleep(delay)
+            yield bytes_unit()
+
+    req.send_chunked(200, units())
+
+
 REDIRECT_CODES = (301, 302, 303, 307, 308)
 
 
@@ -400,12 +415,14 @@ UPLOADS = UploadStore()
 
 
 def upload(req):
-    """PUT or POST /upload/NAME stores the body (NAME defaults to "default")."""
+    """PUT or POST /upload/NAME stores the body (NAME defaults to "default"); the answer
+    names its length, and with sha256=1 also its SHA-256."""
     if req.method not in ("PUT", "POST"):
         req.send(405, b"PUT or POST\n", headers=[("Allow", "PUT, POST")])
         return
     UPLOADS.put(req.rest or "default", req.body)
-    req.send(201, b"stored %d bytes\n" % len(req.body))
+    digest = b" sha256 " + hashlib.sha256(req.body).hexdigest().encode() if req.query.get("sha256") == "1" else b""
+    req.send(201, b"stored %d bytes%s\n" % (len(req.body), digest))
 
 
 def uploaded(req):
@@ -422,6 +439,7 @@ def uploaded(req):
 ROUTES = {
     "echo": echo,
     "bytes": fixed_bytes,
+    "drip": drip,
     "redirect": redirect,
     "redirect-loop": redirect_loop,
     "basic": basic,

@@ -341,6 +341,14 @@ def bare_lf(conn):
     conn.sendall(b"HTTP/1.1 200 OK\nContent-Length: 3\nConnection: close\n\nok\n")
 
 
+def stall(conn):
+    """Answers with a header block that promises a body, then sends nothing more."""
+    conn.recv(65536)
+    conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")
+    while conn.recv(65536):
+        pass
+
+
 def silent(conn):
     """Reads whatever comes and never answers, until the client closes (or RawServer.TIMEOUT)."""
     while conn.recv(65536):
@@ -353,6 +361,7 @@ RAW_SERVERS = {
     "garbage": garbage,
     "bare_lf": bare_lf,
     "silent": silent,
+    "stall": stall,
 }
 
 

@@ -17,7 +17,7 @@ rule.4 = "'DOH_UR', 'x'";                          code.4 = -3
 rule.5 = "'CURLOPT_POST', 'maybe'";                code.5 = -7
 rule.6 = "'POST', 'POST_301'";                     code.6 = 0
 rule.7 = "'maxage_conn', 'abc'";                   code.7 = -2
-rule.8 = "'CURLOPT_WRITEFUNCTION', 'x'";           code.8 = -18
+rule.8 = "'CURLOPT_SOCKOPTFUNCTION', 'x'";         code.8 = -18
 rule.9 = "'CURLOPT_NOSUCH', 'x'";                  code.9 = -3
 rule.10 = "'PROXY_SSL_OPTIONS', 'NO_REVOKE', 'ALLOW_BEAST'"; code.10 = 0
 rule.11 = "'PROXY_SSL_OPTIONS', 'BOGUS'";          code.11 = -3
@@ -29,8 +29,8 @@ do i = 1 to rule.0
 end
 call CurlSetopt h, 'PROXY_SSL_OPTIONS', 'BOGUS'
 call check curlerror.interrm, 'LARIAT-03: Invalid Option: BOGUS'
-call CurlSetopt h, 'CURLOPT_WRITEFUNCTION', 'x'
-call check curlerror.interrm, 'LARIAT-18: Option cannot be set from REXX: WRITEFUNCTION'
+call CurlSetopt h, 'CURLOPT_SOCKOPTFUNCTION', 'x'
+call check curlerror.interrm, 'LARIAT-18: Option cannot be set from REXX: SOCKOPTFUNCTION'
 
 /* A libcurl name of an option a row handles is that row: a header list from a stem. */
 hd.0 = 1; hd.1 = 'X-By-Name: yes'
@@ -129,7 +129,7 @@ end
 
 /* LISTCURLOPT: every option name of libcurl's as NAME:KIND. */
 list = CurlVariable('LISTCURLOPT')
-call check (wordpos('DOH_URL:STRING', list) > 0) (wordpos('WRITEFUNCTION:UNSETTABLE', list) > 0), '1 1'
+call check (wordpos('DOH_URL:STRING', list) > 0) (wordpos('SOCKOPTFUNCTION:UNSETTABLE', list) > 0) (wordpos('WRITEFUNCTION:ROUTINE', list) > 0), '1 1 1'
 call check (wordpos('CONNECT_TO:SLIST', list) > 0) (wordpos('CAINFO_BLOB:BLOB', list) > 0), '1 1'
 call check CurlVariable('LISTCURLOPT', 'opts.') (!LARIAT.!opts.0 = words(list)), '0 1'
 call CurlCleanup h

@@ -1,0 +1,61 @@
+// The program's routines for a transfer (WRITEFUNCTION, HEADERFUNCTION, READFUNCTION,
+// XFERINFOFUNCTION, DEBUGFUNCTION). libcurl's callbacks only record what a routine is to
+// get: a routine is never called from inside libcurl, where an EXIT in it, which never
+// returns to C, would leave libcurl inside a callback for good. The run calls the
+// routines between its rounds of curl_multi_perform (Serve), and once more as the
+// transfer ends (Finish).
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Transfer;
+
+class RoutineCalls {
+ public:
+  // Before each transfer: nothing waits.
+  void Reset() noexcept;
+
+  // From libcurl's callbacks. Received body bytes or a header line (without its line
+  // end) wait for their routine; the result is what the callback returns (0 once a
+  // routine has said to stop, or when no memory is left).
+  size_t Received(bool header, const char *data, size_t length, size_t returned) noexcept;
+  // The next piece of the upload: what the routine gave, or a pause until it has.
+  size_t Read(char *buffer, size_t most) noexcept;
+  // The progress to report: 0 to go on, 1 once the routine has said to stop.
+  int Progress(const curl_off_t numbers[4]) noexcept;
+  void Debug(curl_infotype type, const char *data, size_t size) noexcept;
+
+  // From the run, outside libcurl: calls the routines for what waits, in the order it
+  // came, and resumes a paused upload. True when there was anything to do.
+  bool Serve(Transfer &transfer) noexcept;
+  // As the transfer ends: what still waits, and a line-mode body's last line.
+  void Finish(Transfer &transfer) noexcept;
+
+ private:
+  struct Record {
+    enum class Kind { Body, Header, Debug } kind;
+    curl_infotype type;
+    std::string data;
+  };
+  bool ServeRecord(Transfer &transfer, const Record &record) noexcept;
+  bool GiveLines(Transfer &transfer, const std::string &data) noexcept;
+  void ServeUpload(Transfer &transfer) noexcept;
+
+  std::vector<Record> waiting_;
+  std::string lines_;  // a line-mode body's unfinished line
+  bool stopped_writing_ = false;
+  bool stopped_progress_ = false;
+  // The upload: libcurl's request (0: none), and the routine's answer to it.
+  size_t read_request_ = 0;
+  bool read_answered_ = false;
+  std::string read_piece_;
+  size_t read_offset_ = 0;
+  bool read_abort_ = false;
+  // The progress last recorded, and whether the routine has had it.
+  curl_off_t progress_[4] = {0, 0, 0, 0};
+  bool progress_new_ = false;
+};
