@@ -2,6 +2,7 @@
 run them: each with the arguments it documents, an expected exit code and a check of its
 output (and of what reached the servers)."""
 
+import hashlib
 import os
 import re
 import unittest
@@ -127,6 +128,36 @@ def check_http2(t, out, d):
     t.assertRegex(out, r"connected after \d+ us, TLS done after \d+ us, all done after \d+ us\n")
 
 
+def check_progress(t, out, d):
+    t.assertEqual(out, "Saved 1000000 bytes to page.bin\n")
+    with open(os.path.join(d, "page.bin"), "rb") as f:
+        t.assertEqual(len(f.read()), 1000000)
+
+
+def check_progress_bar(t, err):
+    """The bar is redrawn in place, its percent only grows and ends at 100, full."""
+    t.assertTrue(err.startswith("\r") and err.endswith("\n"), repr(err[:80]))
+    drawn = err[1:-1].split("\r")
+    percents = [int(line[:3]) for line in drawn]
+    t.assertEqual(percents, sorted(set(percents)))
+    t.assertEqual(drawn[-1], "100% [" + "#" * 40 + "]")
+    for line in drawn:
+        t.assertRegex(line, r"^ *\d+% \[#* *\]$")
+        t.assertEqual(len(line), 47)
+
+
+def check_count_lines(t, out, d):
+    t.assertEqual(out, "30000 lines, the longest 36 bytes\n30000 lines hold XYZ\n")
+
+
+UPLOADED_ROWS = b"".join(b"%d,%d,%d\n" % (i, i * i, i * i * i) for i in range(1, 3001))
+
+
+def check_upload_routine(t, out, d):
+    t.assertEqual(out, "Sent %d bytes in 3000 rows; status 201\nThe server answered: stored %d bytes sha256 %s\n"
+                  % (len(UPLOADED_ROWS), len(UPLOADED_ROWS), hashlib.sha256(UPLOADED_ROWS).hexdigest()))
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -144,7 +175,13 @@ CASES = [
     ("module.rexx", "regina", lambda d: [http("/bytes?lines=3")], check_module),
     ("http2.rexx", "lariat", h2_arguments, check_http2),
     ("parallel.rexx", "lariat", lambda d: [http("/bytes?lines=%d" % n) for n in (1, 2, 3)], check_parallel),
+    ("progress.rexx", "lariat", lambda d: [http("/bytes?n=1000000"), "page.bin"], check_progress),
+    ("count_lines.rexx", "lariat", lambda d: [http("/bytes?lines=30000&chunked=1"), "XYZ"], check_count_lines),
+    ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
 ]
+
+# What an example writes to standard error, where it writes anything.
+STDERR_CHECKS = {"progress.rexx": check_progress_bar}
 
 
 class Examples(LariatTestCase):
@@ -164,7 +201,7 @@ class Examples(LariatTestCase):
             with self.subTest(example=name):
                 code, out, err = self.run_example(runner, name, args(self.dir))
                 self.assertEqual(code, 0, out + err)
-                self.assertEqual(err, "")
+                STDERR_CHECKS.get(name, lambda t, err: t.assertEqual(err, ""))(self, err)
                 check(self, out, self.dir)
 
     def test_usage_without_arguments(self):
