@@ -8,11 +8,13 @@
 #include "handles.h"
 #include "platform.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
-bool IsUnreserved(unsigned char c) noexcept {
+constexpr bool IsUnreserved(unsigned char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
 }
@@ -24,19 +26,29 @@ int HexValue(unsigned char c) noexcept {
   return -1;
 }
 
+// Each byte's encoding: itself, or "%" and two upper-case hexadecimal digits.
+struct Encoding {
+  char text[3];
+  unsigned char length;
+};
+
+constexpr std::array<Encoding, 256> kEncodings = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<Encoding, 256> table{};
+  for (unsigned c = 0; c < 256; ++c)
+    table[c] = IsUnreserved(static_cast<unsigned char>(c)) ? Encoding{{static_cast<char>(c), 0, 0}, 1}
+                                                           : Encoding{{'%', kDigits[c >> 4], kDigits[c & 15]}, 3};
+  return table;
+}();
+
 // Writes the encoded text to out (room for 3 bytes per input byte); returns its length.
+// Every byte's three places are written, the unused ones overwritten by the next byte.
 size_t Escape(const char *text, size_t length, char *out) noexcept {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   char *end = out;
   for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (IsUnreserved(c)) {
-      *end++ = static_cast<char>(c);
-    } else {
-      *end++ = '%';
-      *end++ = kDigits[c >> 4];
-      *end++ = kDigits[c & 15];
-    }
+    const Encoding &encoding = kEncodings[static_cast<unsigned char>(text[i])];
+    std::memcpy(end, encoding.text, 3);
+    end += encoding.length;
   }
   return static_cast<size_t>(end - out);
 }
@@ -70,15 +82,20 @@ int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRX
   if (!TransferArgument(gd, argv[0])) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
   const RXSTRING &text = argv[1];
   const size_t length = RXSTRLEN(text);
-  auto *block = length < (SIZE_MAX - 1) / growth
-                    ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
-                    : nullptr;
-  if (!block) {
+  // A result that fits the interpreter's own buffer is made on the stack and copied there:
+  // no block to allocate and release for the usual short texts.
+  char local[RXFRAME_AUTOBUFLEN + 1];
+  const bool fits = length <= RXFRAME_AUTOBUFLEN / growth;
+  char *out = fits ? local
+              : length < (SIZE_MAX - 1) / growth
+                  ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
+                  : nullptr;
+  if (!out) {
     LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
   }
-  block[convert(text.strptr, length, block)] = '\0';
-  return RxReturnStringAndFree(gd, result, block, 1);
+  out[convert(text.strptr, length, out)] = '\0';
+  return RxReturnStringAndFree(gd, result, out, fits ? 0 : 1);
 }
 
 }  // namespace

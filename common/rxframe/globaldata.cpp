@@ -201,6 +201,7 @@ void RxSetAPIDLLName(GlobalData *gd, const char *name) noexcept {
 
 void RxSetFunctionName(GlobalData *gd, const char *name) noexcept {
   CopyText(gd->current_function, sizeof gd->current_function, name);
+  gd->current_function_source = nullptr;
 }
 
 const char *RxGetAPIDLLName(GlobalData *gd) noexcept {

@@ -53,6 +53,7 @@ struct GlobalData {
   RxTrackedBlock **block_list;
   uint32_t run_flags;
   char current_function[RXFRAME_FUNCTION_NAME_SIZE];
+  const char *current_function_source;  // the name current_function was last copied from
   char previous_constant_prefix[RXFRAME_PREFIX_SIZE];
   char constant_prefix[RXFRAME_PREFIX_SIZE];
   FILE *trace_stream;
@@ -145,6 +146,8 @@ inline constexpr size_t RXFRAME_VERSION_TEXT_SIZE = 1024;
 RXFRAME_API void QueryInterpreterVersion(char *buffer) noexcept;
 
 // --- Tracing -----------------------------------------------------------------------
+// Makes name the current function; a name is recognised by its address, so it must not
+// change while it is the current one (the names of a function table never do).
 RXFRAME_API GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTRING argv) noexcept;
 RXFRAME_API long LeaveRxFunction(GlobalData *gd, const char *name, long code) noexcept;
 void RxTraceCall(GlobalData *gd, const char *name, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);

@@ -65,11 +65,13 @@ GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTR
     for (ULONG i = 0; argv && i < argc; ++i) WriteArgument(stream, static_cast<long>(i + 1), argv[i]);
     std::fflush(stream);
   }
-  // The field holds one character less than its size; longer names are cut.
-  constexpr size_t kKept = sizeof gd->current_function - 1;
-  if (std::strncmp(gd->current_function, name, kKept) != 0) {
+  // The field holds one character less than its size; longer names are cut. Callers
+  // pass the names of their function tables, so a repeated call copies nothing.
+  if (name != gd->current_function_source) {
+    constexpr size_t kKept = sizeof gd->current_function - 1;
     std::strncpy(gd->current_function, name, kKept);
     gd->current_function[kKept] = '\0';
+    gd->current_function_source = name;
   }
   return gd;
 }
