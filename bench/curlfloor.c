@@ -1,7 +1,13 @@
 /* The libcurl floors, with no interpreter in between.
      curlfloor download URL FILE SIZE   one transfer written to FILE by fwrite
+     curlfloor count URL SIZE           one transfer whose write callback adds up the
+                                        lengths of the pieces and keeps nothing
      curlfloor gets URL COUNT SIZE      COUNT transfers on one easy handle into memory
      curlfloor escape TEXT COUNT EXPECT COUNT curl_easy_escape calls; prints ns per call
+     curlfloor multi URL COUNT SIZE [CAFILE]
+                                        COUNT transfers at once on one multi handle,
+                                        each body into memory; with CAFILE, HTTP/2 over
+                                        TLS on one connection; prints the connections made
    Each mode checks its result (file size, response codes, body sizes) and exits 1
    when a check fails. */
 #include <sys/stat.h>
@@ -26,6 +32,21 @@ static void download(CURL *h, const char *url, const char *file, long long size)
   struct stat st;
   if (stat(file, &st) != 0 || st.st_size != size)
     FAIL("%s: %lld bytes, expected %lld", file, (long long)st.st_size, size);
+}
+
+static size_t add_length(char *data, size_t size, size_t count, void *user) {
+  (void)data;
+  *(long long *)user += (long long)(size * count);
+  return size * count;
+}
+
+static void count(CURL *h, const char *url, long long size) {
+  long long received = 0;
+  check_curl(curl_easy_setopt(h, CURLOPT_URL, url), "URL");
+  check_curl(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, add_length), "WRITEFUNCTION");
+  check_curl(curl_easy_setopt(h, CURLOPT_WRITEDATA, &received), "WRITEDATA");
+  check_curl(curl_easy_perform(h), "perform");
+  if (received != size) FAIL("%lld bytes, expected %lld", received, size);
 }
 
 static void get_loop(CURL *h, const char *url, long long count, long long size) {
@@ -57,20 +78,70 @@ static void escape(CURL *h, const char *text, long long count, const char *expec
   printf("%.0f\n", count ? ns / (double)count : 0.0);
 }
 
+static void multi(const char *url, long long count, long long size, const char *cafile) {
+  CURLM *m = curl_multi_init();
+  CURL **h = calloc((size_t)count, sizeof *h);
+  struct body *b = calloc((size_t)count, sizeof *b);
+  if (!m || !h || !b) FAIL("out of memory");
+  if (cafile) curl_multi_setopt(m, CURLMOPT_MAX_TOTAL_CONNECTIONS, 1L);
+  for (long long i = 0; i < count; i++) {
+    if (!(h[i] = curl_easy_init())) FAIL("curl_easy_init failed");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_URL, url), "URL");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_WRITEFUNCTION, body_write), "WRITEFUNCTION");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_WRITEDATA, &b[i]), "WRITEDATA");
+    if (cafile) {
+      check_curl(curl_easy_setopt(h[i], CURLOPT_CAINFO, cafile), "CAINFO");
+      check_curl(curl_easy_setopt(h[i], CURLOPT_HTTP_VERSION, (long)CURL_HTTP_VERSION_2TLS), "HTTP_VERSION");
+      check_curl(curl_easy_setopt(h[i], CURLOPT_PIPEWAIT, 1L), "PIPEWAIT");
+    }
+    if (curl_multi_add_handle(m, h[i]) != CURLM_OK) FAIL("curl_multi_add_handle failed");
+  }
+  int running = 1;
+  while (running) {
+    if (curl_multi_perform(m, &running) != CURLM_OK) FAIL("curl_multi_perform failed");
+    if (running && curl_multi_poll(m, NULL, 0, 1000, NULL) != CURLM_OK) FAIL("curl_multi_poll failed");
+  }
+  CURLMsg *msg;
+  int left;
+  while ((msg = curl_multi_info_read(m, &left)))
+    if (msg->msg == CURLMSG_DONE) check_curl(msg->data.result, "transfer");
+  long connections = 0;
+  for (long long i = 0; i < count; i++) {
+    long code = 0, made = 0;
+    check_curl(curl_easy_getinfo(h[i], CURLINFO_RESPONSE_CODE, &code), "RESPONSE_CODE");
+    check_curl(curl_easy_getinfo(h[i], CURLINFO_NUM_CONNECTS, &made), "NUM_CONNECTS");
+    if (code != 200 || (long long)b[i].length != size)
+      FAIL("transfer %lld: code %ld, %zu bytes, expected 200 and %lld", i + 1, code, b[i].length, size);
+    connections += made;
+    curl_multi_remove_handle(m, h[i]);
+    curl_easy_cleanup(h[i]);
+    free(b[i].data);
+  }
+  free(h);
+  free(b);
+  curl_multi_cleanup(m);
+  printf("%ld\n", connections);
+}
+
 int main(int argc, char **argv) {
-  if (argc != 5)
+  const int wanted = argc > 1 && strcmp(argv[1], "count") == 0 ? 4 : 5;
+  if (argc != wanted && !(argc == 6 && strcmp(argv[1], "multi") == 0))
     FAIL(
-        "usage: curlfloor download URL FILE SIZE | gets URL COUNT SIZE"
-        " | escape TEXT COUNT EXPECT");
+        "usage: curlfloor download URL FILE SIZE | count URL SIZE | gets URL COUNT SIZE"
+        " | escape TEXT COUNT EXPECT | multi URL COUNT SIZE [CAFILE]");
   check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "global init");
   CURL *h = curl_easy_init();
   if (!h) FAIL("curl_easy_init failed");
   if (strcmp(argv[1], "download") == 0)
     download(h, argv[2], argv[3], number(argv[4]));
+  else if (strcmp(argv[1], "count") == 0)
+    count(h, argv[2], number(argv[3]));
   else if (strcmp(argv[1], "gets") == 0)
     get_loop(h, argv[2], number(argv[3]), number(argv[4]));
   else if (strcmp(argv[1], "escape") == 0)
     escape(h, argv[2], number(argv[3]), argv[4]);
+  else if (strcmp(argv[1], "multi") == 0)
+    multi(argv[2], number(argv[3]), number(argv[4]), argc == 6 ? argv[5] : NULL);
   else
     FAIL("unknown mode %s", argv[1]);
   curl_easy_cleanup(h);

@@ -3,17 +3,18 @@
 #
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
-#   ONLY=ad bench/run.sh    a subset of the benchmarks a, b, c, d, e
+#   ONLY=ad bench/run.sh    a subset of the benchmarks a to k
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
-# with a private nginx on 127.0.0.1, prints a table, and stops nginx on exit.
+# with a private nginx on 127.0.0.1 (HTTP, and HTTP/2 over TLS) and a delaying server,
+# prints a table, and stops the servers on exit.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcde}
+ONLY=${ONLY:-abcdefghijk}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -23,6 +24,10 @@ ESC_TEXT='name=a value/with+signs&more'
 ESC_EXPECT='name%3Da%20value%2Fwith%2Bsigns%26more'
 LONGRUN=10000    # transfers of the long run (e), in one program
 FORM_LINES=4     # lines of nginx's answer to a form POST
+PARALLEL=200     # GETs at once (f), each answered after DELAY_MS
+DELAY_MS=50
+H2_GETS=1000     # GETs multiplexed over one HTTP/2 connection (g)
+SCALES="50000 200000"   # elements of the lists and MIME structures of (k)
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
@@ -30,13 +35,14 @@ wants() { [[ $ONLY == *"$1"* ]]; }
 
 # --- tools -----------------------------------------------------------------------
 have() { command -v "$1" >/dev/null 2>&1 || [ -e "$1" ]; }
+install_package() {   # install_package PACKAGE: as root, with apt-get; 1 when that is not possible
+  [ "$(id -u)" = 0 ] && have apt-get || return 1
+  say "installing $1"
+  { apt-get install -y -qq "$1" || { apt-get update -qq && apt-get install -y -qq "$1"; }; } >/dev/null 2>&1
+}
 need() {   # need COMMAND-OR-FILE PACKAGE [optional]: install PACKAGE as root when missing
   have "$1" && return 0
-  if [ "$(id -u)" = 0 ] && have apt-get; then
-    say "installing $2"
-    { apt-get install -y -qq "$2" || { apt-get update -qq && apt-get install -y -qq "$2"; }; } \
-      >/dev/null 2>&1 && have "$1" && return 0
-  fi
+  install_package "$2" && have "$1" && return 0
   [ "${3:-}" = optional ] && return 1
   die "$1 is missing (Debian package $2)"
 }
@@ -47,17 +53,25 @@ need /usr/include/rexxsaa.h libregina3-dev
 need /usr/sbin/nginx nginx-light
 need /usr/bin/time time
 need regina regina-rexx
+need /usr/bin/python3 python3
+need openssl openssl
 HAVE_CURL=1
 need curl curl optional || { HAVE_CURL=0; say "curl command missing: (b2) is skipped"; }
+# pycurl, for comparison rows, from Debian's package for the system's python3
+PYTHON=/usr/bin/python3
+HAVE_PYCURL=1
+pycurl() { $PYTHON -c 'import pycurl' 2>/dev/null; }
+pycurl || { install_package python3-pycurl && pycurl; } || { HAVE_PYCURL=0; say "pycurl missing: its rows are skipped"; }
 
 # --- build -------------------------------------------------------------------------
 WORK=
 NGINX_PID=
+DELAY_PID=
 cleanup() {
-  if [ -n "$NGINX_PID" ]; then
-    kill "$NGINX_PID" 2>/dev/null || true
-    wait "$NGINX_PID" 2>/dev/null || true
-  fi
+  for pid in $NGINX_PID $DELAY_PID; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "$WORK" ]; then rm -rf "$WORK"; fi
 }
 trap cleanup EXIT
@@ -89,7 +103,7 @@ REXXHOST=$BUILD/bench/rexxhost
 say "generating data in $WORK"
 mkdir -p "$WORK/www" "$WORK/nginx"
 awk -v n=$LINES 'BEGIN { for (i = 1; i <= n; i++) printf "line %07d\n", i }' > "$WORK/www/lines.txt"
-if wants a; then
+if wants a || wants h || wants i || wants j; then
   for ((i = 0; i < COPIES; i++)); do cat "$WORK/www/lines.txt"; done > "$WORK/www/big.bin"
 fi
 head -n $SMALL_LINES "$WORK/www/lines.txt" > "$WORK/www/small.txt"
@@ -100,7 +114,10 @@ SMALL_SIZE=$((SMALL_LINES * 13))
 
 # --- nginx on loopback ---------------------------------------------------------------
 NG=$WORK/nginx
-start_nginx() {   # start_nginx PORT: 0 once it listens, 1 when it could not start
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+  -keyout "$NG/key.pem" -out "$NG/cert.pem" >/dev/null 2>&1 || die "openssl could not make a certificate"
+# start_nginx PORT TLSPORT: 0 once both listen, 1 when it could not start
+start_nginx() {
   cat > "$NG/nginx.conf" <<EOF
 worker_processes 2;
 pid $NG/nginx.pid;
@@ -125,13 +142,22 @@ http {
       return 200 "form\\nreceived\\nby\\nnginx\\n";
     }
   }
+  server {
+    listen 127.0.0.1:$2 ssl http2;
+    ssl_certificate $NG/cert.pem;
+    ssl_certificate_key $NG/key.pem;
+    http2_max_concurrent_streams 128;
+    root $WORK/www;
+  }
 }
 EOF
   /usr/sbin/nginx -p "$NG/" -c "$NG/nginx.conf" -g 'daemon off;' 2>>"$NG/error.log" &
   NGINX_PID=$!
   for ((t = 0; t < 50; t++)); do
     kill -0 "$NGINX_PID" 2>/dev/null || break
-    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$2") 2>/dev/null; then
+      return 0
+    fi
     sleep 0.1
   done
   kill "$NGINX_PID" 2>/dev/null || true
@@ -143,10 +169,25 @@ PORT=
 for ((try = 0; try < 10; try++)); do
   p=$((20000 + RANDOM % 40000))
   (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && continue   # taken
-  if start_nginx $p; then PORT=$p; break; fi
+  (exec 3<>"/dev/tcp/127.0.0.1/$((p + 1))") 2>/dev/null && continue
+  if start_nginx $p $((p + 1)); then PORT=$p; break; fi
 done
 [ -n "$PORT" ] || { cat "$NG/error.log" >&2; die "nginx did not start"; }
 URL=http://127.0.0.1:$PORT
+H2URL=https://127.0.0.1:$((PORT + 1))
+
+# The delaying server of (f): it prints the port it listens on.
+if wants f; then
+  $PYTHON "$BENCH/delay.py" "$WORK/www/small.txt" $DELAY_MS > "$WORK/delay.port" 2> "$WORK/delay.log" &
+  DELAY_PID=$!
+  for ((t = 0; t < 50; t++)); do
+    [ -s "$WORK/delay.port" ] && break
+    kill -0 "$DELAY_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$WORK/delay.port" ] || { cat "$WORK/delay.log" >&2; die "the delaying server did not start"; }
+  DELAY_URL=http://127.0.0.1:$(head -n 1 "$WORK/delay.port")/small.txt
+fi
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY LARIAT_DEBUG LARIAT_DEBUGFILE
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 say "nginx (pid $NGINX_PID) serves $WORK/www at $URL; $REPS repetitions, $(nproc) cores"
@@ -177,11 +218,12 @@ ROWS=$WORK/rows
 # of NAME over that of FLOOR
 ratio() { awk -v a="$(median "$1" "${3:-1}")" -v b="$(median "$2" "${3:-1}")" 'BEGIN { printf "%.2f", a / b }'; }
 rss_ratio() { awk -v a="$(peak "$1")" -v b="$(peak "$2")" 'BEGIN { printf "%.2f", a / b }'; }
-# row LABEL NAME FLOOR [FIELD]: one line of the table
+# row LABEL NAME FLOOR [FIELD [RATIO-FIELD]]: one line of the table; the figure is
+# FIELD's median, the ratio that of RATIO-FIELD (FIELD when not given)
 row() {
   local fig=
   [ "${4:-1}" = 1 ] || fig=$(median "$2" "$4")
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$(median "$2" 1)" "$fig" "$(ratio "$2" "$3" "${4:-1}")" \
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$(median "$2" 1)" "$fig" "$(ratio "$2" "$3" "${5:-${4:-1}}")" \
     "$(peak "$2")" "$(rss_ratio "$2" "$3")" >> "$ROWS"
 }
 VERDICTS=$WORK/verdicts
@@ -247,7 +289,7 @@ if wants d; then
   row "(d) CurlEscape, ns/call: lariat" d.lariat d.echo 3
   row "    trivial C function (floor)" d.echo d.echo 3
   row "    curl_easy_escape alone, from C" d.libcurl d.echo 3
-  verdict "(d) cost per call vs floor" "$(ratio d.lariat d.echo 3)" "<=" 2
+  verdict "(d) cost per call vs floor" "$(ratio d.lariat d.echo 3)" "<=" 1.5
 fi
 
 LONGRUN_TEXT=
@@ -261,12 +303,115 @@ if wants e; then
   verdict "(e) resident memory growth, 1/10 to all, %" "$e_growth" "<=" 10
 fi
 
+if wants f; then
+  say "(f) $PARALLEL GETs answered after $DELAY_MS ms each"
+  for ((r = 0; r < REPS; r++)); do
+    measure f.lariat "$LARIAT" "$BENCH/multi.rexx" multi "$DELAY_URL" $PARALLEL $SMALL_SIZE
+    measure f.c "$CURLFLOOR" multi "$DELAY_URL" $PARALLEL $SMALL_SIZE
+    [ $HAVE_PYCURL = 0 ] || measure f.pycurl $PYTHON "$BENCH/pycurl_bench.py" multi "$DELAY_URL" $PARALLEL $SMALL_SIZE
+  done
+  # The serial loop waits out every delay: one run is enough to see it.
+  measure f.serial "$LARIAT" "$BENCH/multi.rexx" serial "$DELAY_URL" $PARALLEL $SMALL_SIZE
+  row "(f) $PARALLEL delayed GETs: CurlMultiPerform" f.lariat f.c
+  row "    C, libcurl's multi interface (floor)" f.c f.c
+  [ $HAVE_PYCURL = 0 ] || row "    pycurl CurlMulti" f.pycurl f.c
+  row "    CurlPerform in a loop (1 run)" f.serial f.c
+  verdict "(f) CurlMultiPerform time vs floor" "$(ratio f.lariat f.c)" "<=" 1.2
+  verdict "(f) serial loop time vs CurlMultiPerform" "$(ratio f.serial f.lariat)" ">=" 20
+fi
+
+if wants g; then
+  say "(g) $H2_GETS GETs over one HTTP/2 connection with TLS"
+  for ((r = 0; r < REPS; r++)); do
+    measure g.lariat "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $H2_GETS $SMALL_SIZE "$NG/cert.pem"
+    measure g.c "$CURLFLOOR" multi "$H2URL/small.txt" $H2_GETS $SMALL_SIZE "$NG/cert.pem"
+    measure g.stems "$LARIAT" "$BENCH/multi.rexx" multi "$H2URL/small.txt" $H2_GETS $SMALL_SIZE "$NG/cert.pem"
+    [ $HAVE_PYCURL = 0 ] ||
+      measure g.pycurl $PYTHON "$BENCH/pycurl_bench.py" multi "$H2URL/small.txt" $H2_GETS $SMALL_SIZE "$NG/cert.pem"
+  done
+  row "(g) $H2_GETS GETs, HTTP/2, to a routine" g.lariat g.c 3 1
+  row "    C, libcurl's multi interface (floor)" g.c g.c 3 1
+  row "    the same, each body into its own stem" g.stems g.c 3 1
+  [ $HAVE_PYCURL = 0 ] || row "    pycurl CurlMulti" g.pycurl g.c 3 1
+  verdict "(g) CurlMultiPerform time vs floor" "$(ratio g.lariat g.c)" "<=" 1.3
+  verdict "(g) connections made by CurlMultiPerform" "$(median g.lariat 3)" "<=" 1
+fi
+
+need_pool_floor() {   # the variable-pool floor of (b), measured here when (b) did not run
+  [ -s "$RES/b.pool" ] && return 0
+  for ((r = 0; r < REPS; r++)); do
+    measure b.pool "$REXXHOST" "$BENCH/outstem.rexx" pool "$URL/lines.txt" $LINES
+  done
+}
+
+BIG_LINES_TEXT=
+if wants h; then
+  say "(h) $LINES lines through a WRITEFUNCTION routine in line mode"
+  need_pool_floor
+  for ((r = 0; r < REPS; r++)); do
+    measure h.lariat "$LARIAT" "$BENCH/stream.rexx" lines "$URL/lines.txt" $LINES
+    [ $HAVE_PYCURL = 0 ] || measure h.pycurl $PYTHON "$BENCH/pycurl_bench.py" lines "$URL/lines.txt" $LINES
+  done
+  row "(h) 64 MiB in lines to a routine: lariat" h.lariat b.pool
+  row "    (b)'s variable-pool floor" b.pool b.pool
+  [ $HAVE_PYCURL = 0 ] || row "    pycurl, lines split in Python" h.pycurl b.pool
+  verdict "(h) time vs (b)'s floor" "$(ratio h.lariat b.pool)" "<=" 1.3
+  verdict "(h) peak memory, MiB" "$(awk -v k="$(peak h.lariat)" 'BEGIN { printf "%.1f", k / 1024 }')" "<=" 48
+  # The 1 GiB body in lines runs once: it shows that memory does not grow with the body.
+  measure h.big "$LARIAT" "$BENCH/stream.rexx" lines "$URL/big.bin" $((LINES * COPIES))
+  read -r big_us big_peak big_count < "$RES/h.big"
+  BIG_LINES_TEXT=$(printf '(h) 1 GiB, %d lines, to the routine in %.1f s, peak %.1f MiB' "$big_count" \
+    "$(awk -v u="$big_us" 'BEGIN { print u / 1e6 }')" "$(awk -v k="$big_peak" 'BEGIN { print k / 1024 }')")
+  verdict "(h) 1 GiB in lines, peak memory, MiB" "$(awk -v k="$big_peak" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "<=" 48
+fi
+
+if wants i; then
+  say "(i) $BIG_SIZE bytes through a WRITEFUNCTION routine in chunks"
+  for ((r = 0; r < REPS; r++)); do
+    measure i.lariat "$LARIAT" "$BENCH/stream.rexx" chunks "$URL/big.bin" "$BIG_SIZE"
+    measure i.c "$CURLFLOOR" count "$URL/big.bin" "$BIG_SIZE"
+  done
+  row "(i) 1 GiB in chunks to a routine: lariat" i.lariat i.c
+  row "    C, a write callback adding lengths" i.c i.c
+  verdict "(i) time vs floor" "$(ratio i.lariat i.c)" "<=" 1.3
+fi
+
+if wants j; then
+  say "(j) (a) with a progress routine"
+  for ((r = 0; r < REPS; r++)); do
+    measure j.progress "$LARIAT" "$BENCH/download.rexx" "$URL/big.bin" "$WORK/download.bin" "$BIG_SIZE" progress
+    rm -f "$WORK/download.bin"
+    measure j.plain "$LARIAT" "$BENCH/download.rexx" "$URL/big.bin" "$WORK/download.bin" "$BIG_SIZE"
+    rm -f "$WORK/download.bin"
+  done
+  row "(j) 1 GiB to OUTFILE, progress routine" j.progress j.plain
+  row "    the same without it" j.plain j.plain
+  verdict "(j) time vs the same without it" "$(ratio j.progress j.plain)" "<=" 1.05
+fi
+
+SCALE_TEXT=
+if wants k; then
+  say "(k) header lists and MIME structures of $SCALES elements"
+  for n in $SCALES; do
+    for ((r = 0; r < REPS; r++)); do measure "k.$n" "$LARIAT" "$BENCH/scale.rexx" "$n"; done
+    SCALE_TEXT+=$(printf '\n(k) %7d elements: %s ns per header line, %s ns per MIME part' "$n" \
+      "$(median "k.$n" 3)" "$(median "k.$n" 4)")
+  done
+  set -- $SCALES
+  verdict "(k) header line cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 3)" "<=" 1.5
+  verdict "(k) MIME part cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 4)" "<=" 1.5
+fi
+
 # --- the table -------------------------------------------------------------------------
 printf '\n%-38s %9s %9s %9s %9s %9s\n' "benchmark ($REPS runs, $(nproc) cores)" "median s" "figure" \
   "vs floor" "peak MiB" "vs floor"
 awk -F '\t' '{ printf "%-38s %9.3f %9s %8.2fx %9.1f %8.2fx\n", $1, $2 / 1e6, $3, $4, $5 / 1024, $6 }' "$ROWS"
 echo
 echo "figure (d): ns per call; for the REXX rows net of the same loop without the call."
+echo "figure (g): connections made for all the GETs."
 [ -z "$LONGRUN_TEXT" ] || echo "$LONGRUN_TEXT"
+[ -z "$BIG_LINES_TEXT" ] || echo "$BIG_LINES_TEXT"
+[ -z "$SCALE_TEXT" ] || echo "${SCALE_TEXT#?}"
 echo "Targets:"
 cat "$VERDICTS"

@@ -1,8 +1,11 @@
 #include "curl_options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,10 +32,14 @@ constexpr NamedValuesOf kNamedValuesOf[] = {
 
 // The row that handles libcurl's option, preferring a current name to a deprecated one.
 const OptionEntry *RowFor(CURLoption option) noexcept {
+  // A row names the 32-bit form of an option that also has a 64-bit one.
+  CURLoption small = option;
+  for (const LargeVariant &variant : kLargeVariants)
+    if (variant.large == option) small = variant.option;
   const OptionEntry *found = nullptr;
   for (const OptionEntry &row : kOptionTable) {
     if (row.name.empty()) break;
-    if (row.option != option && LargeOption(row.option) != option) continue;
+    if (row.option != option && row.option != small) continue;
     if (row.replacement.empty()) return &row;
     if (!found) found = &row;
   }
@@ -68,6 +75,28 @@ OptionEntry RowOfLibcurl(const curl_easyoption &option) noexcept {
   return row;
 }
 
+struct CurlName {
+  std::string_view name;
+  const curl_easyoption *option;
+};
+
+// libcurl's option names in order, for a binary search; made once per process.
+const std::vector<CurlName> &CurlNames() noexcept {
+  static const std::vector<CurlName> names = []() noexcept {
+    std::vector<CurlName> all;
+    try {
+      for (const curl_easyoption *option = curl_easy_option_next(nullptr); option;
+           option = curl_easy_option_next(option))
+        all.push_back({option->name, option});
+    } catch (const std::bad_alloc &) {
+      return std::vector<CurlName>();
+    }
+    std::sort(all.begin(), all.end(), [](const CurlName &a, const CurlName &b) { return a.name < b.name; });
+    return all;
+  }();
+  return names;
+}
+
 const curl_easyoption *FindCurlOption(GlobalData *gd, std::string_view name) noexcept {
   if (name.size() > kPrefix.size() &&
       RxCompareNoCase(gd, name.data(), kPrefix.data(), static_cast<int>(kPrefix.size())) == 0)
@@ -77,7 +106,13 @@ const curl_easyoption *FindCurlOption(GlobalData *gd, std::string_view name) noe
   if (name.size() >= sizeof text) return nullptr;
   std::memcpy(text, name.data(), name.size());
   text[name.size()] = '\0';
-  return curl_easy_option_by_name(text);
+  const std::vector<CurlName> &names = CurlNames();
+  if (names.empty()) return curl_easy_option_by_name(text);
+  RxStrToUpper(gd, text);
+  const std::string_view upper(text, name.size());
+  auto found = std::lower_bound(names.begin(), names.end(), upper,
+                                [](const CurlName &entry, std::string_view key) { return entry.name < key; });
+  return found != names.end() && found->name == upper ? found->option : nullptr;
 }
 
 }  // namespace

@@ -113,8 +113,15 @@ constexpr size_t kVariableNameSize = LARIAT_ERROR_PREFIX_SIZE + 16;
 
 // Sets the error variable prefix + suffix to value.
 void SetErrorVariable(GlobalData *gd, const char *suffix, const char *value) noexcept {
+  // The prefix (NUL-ended within its field) and a suffix of this file's fit the name.
   char name[kVariableNameSize];
-  size_t length = FormatBounded(name, sizeof name, "%s%s", PackageData(gd)->error_prefix, suffix);
+  const char *prefix = PackageData(gd)->error_prefix;
+  const size_t prefix_length = strnlen(prefix, LARIAT_ERROR_PREFIX_SIZE - 1);
+  const size_t suffix_length = strnlen(suffix, sizeof name - 1 - prefix_length);
+  std::memcpy(name, prefix, prefix_length);
+  std::memcpy(name + prefix_length, suffix, suffix_length);
+  const size_t length = prefix_length + suffix_length;
+  name[length] = '\0';
   SetRexxVariable(gd, name, length, value, std::strlen(value));
 }
 

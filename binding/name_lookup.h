@@ -11,12 +11,18 @@
 // stands; otherwise the first row whose name begins with it. Only rows that fit are
 // considered, and a row without a name ends the table. Looking for the exact name first
 // keeps a row reachable when a longer name that begins with it stands before it.
+constexpr char FoldedInitial(std::string_view name) noexcept {
+  const char c = name.empty() ? '\0' : name.front();
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 template <typename Row, size_t N, typename Fits>
 const Row *FindNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given, Fits fits) noexcept {
   const Row *first_extending = nullptr;
+  const char initial = FoldedInitial(given);
   for (const Row &row : rows) {
     if (row.name.empty()) break;
-    if (given.size() > row.name.size() || !fits(row)) continue;
+    if (given.size() > row.name.size() || (initial && FoldedInitial(row.name) != initial) || !fits(row)) continue;
     if (RxCompareNoCase(gd, row.name.data(), given.data(), static_cast<int>(given.size())) != 0) continue;
     if (row.name.size() == given.size()) return &row;
     if (!first_extending) first_extending = &row;
@@ -34,7 +40,7 @@ template <typename Row, size_t N>
 const Row *FindFullNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given) noexcept {
   for (const Row &row : rows) {
     if (row.name.empty()) break;
-    if (row.name.size() == given.size() &&
+    if (row.name.size() == given.size() && FoldedInitial(row.name) == FoldedInitial(given) &&
         RxCompareNoCase(gd, row.name.data(), given.data(), static_cast<int>(given.size())) == 0)
       return &row;
   }

@@ -53,6 +53,7 @@ void RoutineCalls::Reset() noexcept {
   read_piece_.clear();
   read_offset_ = 0;
   progress_new_ = false;
+  progress_called_ = {};
 }
 
 size_t RoutineCalls::Received(bool header, const char *data, size_t length, size_t returned) noexcept {
@@ -177,6 +178,30 @@ void RoutineCalls::ServeUpload(Transfer &transfer) noexcept {
   curl_easy_pause(transfer.easy(), CURLPAUSE_CONT);
 }
 
+bool RoutineCalls::ServeProgress(Transfer &transfer, bool final) noexcept {
+  if (!progress_new_ || transfer.progress_routine().empty()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!final && now - progress_called_ < kProgressInterval) return false;
+  progress_called_ = now;
+  progress_new_ = false;
+  char text[4][24];
+  RXSTRING arguments[5];
+  for (int i = 0; i < 4; ++i) {
+    const int written = std::snprintf(text[i], sizeof text[i], "%lld", static_cast<long long>(progress_[i]));
+    arguments[i] = {static_cast<size_t>(written), text[i]};
+  }
+  RXSTRING returned;
+  // Nothing, or 0, goes on.
+  bool go_on = transfer.CallRoutine(transfer.progress_routine(), arguments, 4, &returned);
+  go_on = go_on && (!returned.strptr || (returned.strlength == 1 && returned.strptr[0] == '0'));
+  platform::FreeInterpreterBlock(returned.strptr);
+  if (!go_on) {
+    stopped_progress_ = true;
+    transfer.Stop(CURLE_ABORTED_BY_CALLBACK, "Callback aborted");
+  }
+  return true;
+}
+
 bool RoutineCalls::Serve(Transfer &transfer) noexcept {
   bool served = false;
   // Records taken one at a time from the front, so that a routine's EXIT leaves the
@@ -192,25 +217,7 @@ bool RoutineCalls::Serve(Transfer &transfer) noexcept {
   }
   waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(next));
   if (stopped_writing_) waiting_.clear();
-  if (progress_new_ && !transfer.progress_routine().empty()) {
-    served = true;
-    progress_new_ = false;
-    char text[4][24];
-    RXSTRING arguments[5];
-    for (int i = 0; i < 4; ++i) {
-      const int written = std::snprintf(text[i], sizeof text[i], "%lld", static_cast<long long>(progress_[i]));
-      arguments[i] = {static_cast<size_t>(written), text[i]};
-    }
-    RXSTRING returned;
-    // Nothing, or 0, goes on.
-    bool go_on = transfer.CallRoutine(transfer.progress_routine(), arguments, 4, &returned);
-    go_on = go_on && (!returned.strptr || (returned.strlength == 1 && returned.strptr[0] == '0'));
-    platform::FreeInterpreterBlock(returned.strptr);
-    if (!go_on) {
-      stopped_progress_ = true;
-      transfer.Stop(CURLE_ABORTED_BY_CALLBACK, "Callback aborted");
-    }
-  }
+  served = ServeProgress(transfer, false) || served;
   if (read_request_ && !read_answered_) {
     served = true;
     ServeUpload(transfer);
@@ -220,6 +227,7 @@ bool RoutineCalls::Serve(Transfer &transfer) noexcept {
 
 void RoutineCalls::Finish(Transfer &transfer) noexcept {
   Serve(transfer);
+  if (!transfer.stopped()) ServeProgress(transfer, true);
   const Sink &body = transfer.body();
   if (!stopped_writing_ && body.kind == Sink::Kind::Routine && !body.delimiter.empty() && !lines_.empty()) {
     if (!GivePiece(transfer, body.routine, lines_.data(), lines_.size()))

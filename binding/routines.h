@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class RoutineCalls {
   bool ServeRecord(Transfer &transfer, const Record &record) noexcept;
   bool GiveLines(Transfer &transfer, const std::string &data) noexcept;
   void ServeUpload(Transfer &transfer) noexcept;
+  // The progress routine gets new numbers at most every kProgressInterval, and the
+  // last numbers as the transfer ends (final).
+  bool ServeProgress(Transfer &transfer, bool final) noexcept;
+  static constexpr std::chrono::milliseconds kProgressInterval{20};
 
   std::vector<Record> waiting_;
   std::string lines_;  // a line-mode body's unfinished line
@@ -55,7 +60,8 @@ class RoutineCalls {
   std::string read_piece_;
   size_t read_offset_ = 0;
   bool read_abort_ = false;
-  // The progress last recorded, and whether the routine has had it.
+  // The progress last recorded, whether the routine has had it, and when it last did.
   curl_off_t progress_[4] = {0, 0, 0, 0};
   bool progress_new_ = false;
+  std::chrono::steady_clock::time_point progress_called_{};
 };

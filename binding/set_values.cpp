@@ -9,7 +9,9 @@
 #include "stems.h"
 #include "transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,9 +157,10 @@ Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row
     return LARIAT_REFUSE(gd, Error::NoMemory);
   }
   if (row.option != CURLOPT_COOKIEFILE) {
-    FILE *file = std::fopen(name.c_str(), "rb");
-    if (!file) return LARIAT_REFUSE(gd, Error::InvalidFile);
-    std::fclose(file);
+    // Opened without blocking: a FIFO with no writer must not hold the program here.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    close(fd);
   }
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,28 +51,40 @@ class StdinProgram {
     if (!path_.empty()) std::remove(path_.c_str());
   }
 
+  // Copies standard input; on failure, failure() says what went wrong and why.
   bool Create() {
     const char *directory = std::getenv("TMPDIR");
     std::string path = std::string(directory && *directory ? directory : "/tmp") + "/lariatXXXXXX";
     int fd = mkstemp(path.data());
-    if (fd < 0) return false;
+    if (fd < 0) return Fail("could not make a file in", path.substr(0, path.rfind('/')), errno);
     path_ = path;
     FILE *file = fdopen(fd, "w");
     if (!file) {
+      const int error = errno;
       close(fd);
-      return false;
+      return Fail("could not write the program to", path_, error);
     }
     char buffer[8192];
     size_t count;
-    bool ok = true;
+    int error = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
-      ok = ok && std::fwrite(buffer, 1, count, file) == count;
-    return std::fclose(file) == 0 && ok;
+      if (!error && std::fwrite(buffer, 1, count, file) != count) error = errno ? errno : EIO;
+    if (!error && std::ferror(stdin)) return Fail("could not read the program from standard input", "", EIO);
+    if (std::fflush(file) != 0 && !error) error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
+    return error ? Fail("could not write the program to", path_, error) : true;
   }
+  const std::string &failure() const { return failure_; }
   const char *path() const { return path_.c_str(); }
 
  private:
+  bool Fail(const char *what, const std::string &where, int error) {
+    failure_ = std::string(what) + (where.empty() ? "" : " " + where) + ": " + std::strerror(error);
+    return false;
+  }
+
   std::string path_;
+  std::string failure_;
 };
 
 // The words after the program name joined by single blanks.
@@ -169,7 +182,8 @@ int Main(int argc, char *argv[]) {
     return 1;
   } else {
     if (!stdin_program.Create()) {
-      std::fprintf(stderr, "Could not create temporary file for stdin\n");
+      std::fprintf(stderr, "Could not create temporary file for stdin\n%s: %s\n", argv[0],
+                   stdin_program.failure().c_str());
       return 1;
     }
     program = stdin_program.path();

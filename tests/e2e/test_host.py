@@ -72,7 +72,9 @@ class ProgramChoice(LariatTestCase):
 
     def test_unwritable_temporary_directory(self):
         code, out, err = self.lariat("-i", stdin=b"say 1\n", env={"TMPDIR": self.path("missing")})
-        self.assertEqual((code, out, err), (1, "", "Could not create temporary file for stdin\n"))
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "Could not create temporary file for stdin\n%s: could not make a file in %s: "
+                         "No such file or directory\n" % (LARIAT, self.path("missing")))
 
 
 class ArgumentsAndExitCodes(LariatTestCase):
