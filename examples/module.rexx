@@ -1,14 +1,23 @@
 /* A program for the plain interpreter that loads lariat as a function library.
-   Usage: regina module.rexx URL
+   Usage: regina ./module.rexx URL
    The interpreter finds liblariat.so through REGINA_ADDON_DIR, its own add-on
-   directory or the library search path (LD_LIBRARY_PATH). */
+   directory or the loader's search (LD_LIBRARY_PATH, the system's library
+   directories). */
 parse arg url .
 if url = '' then do
-  say 'Usage: regina module.rexx URL'
+  say 'Usage: regina ./module.rexx URL'
   exit 2
 end
-if RxFuncQuery('CurlLoadFuncs') then
-  call RxFuncAdd 'CurlLoadFuncs', 'lariat', 'CurlLoadFuncs'
+if RxFuncQuery('CurlLoadFuncs') then do
+  /* 0: loaded; 40: liblariat.so was not found; 50: it is not lariat's library */
+  loaded = RxFuncAdd('CurlLoadFuncs', 'lariat', 'CurlLoadFuncs')
+  if loaded \= 0 then do
+    say 'Could not load lariat: RxFuncAdd answered' loaded'.'
+    say 'Install it (the Debian package, or cmake --install as root), or set'
+    say 'REGINA_ADDON_DIR (or LD_LIBRARY_PATH) to the directory of liblariat.so.'
+    exit 3
+  end
+end
 call CurlLoadFuncs                        /* registers the other functions */
 say 'Loaded' CurlVariable('VERSION')
 

@@ -1,7 +1,14 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing lariat need, when any is missing.
+# Installs the Debian packages lariat needs, when any is missing:
+#   sh scripts/deps.sh        what building and testing need (the whole tool chain)
+#   sh scripts/deps.sh demo   what building lariat and running the demo need
 set -e
-PACKAGES="cmake g++ make libcurl4-openssl-dev libregina3-dev regina-rexx libgtest-dev python3 python3-pyftpdlib python3-aiosmtpd openssl groff-base clang libclang-rt-14-dev valgrind clang-format clang-tidy nginx-light"
+BUILD="cmake g++ make libcurl4-openssl-dev libregina3-dev regina-rexx python3"
+if [ "${1:-}" = demo ]; then
+  PACKAGES=$BUILD
+else
+  PACKAGES="$BUILD libgtest-dev python3-pyftpdlib python3-aiosmtpd openssl groff-base clang libclang-rt-14-dev clang-format clang-tidy nginx-light pkgconf"
+fi
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,6 +1,7 @@
 """Starts and stops the loopback servers for a test run (the CTest fixture "loopback").
 
     fixture.py start --state DIR     start servers.py in the background, wait for servers.json
+                                     (--only-http: the plain HTTP server alone)
     fixture.py stop --state DIR      stop it by the pid in servers.json, leave nothing running
 
 Test runs that overlap in one build tree share one server process: each run holds a lease
@@ -142,6 +143,8 @@ def terminate(info, paths):
 
 def ports_answer(info):
     for name in ("http", "https", "ftp", "smtp"):
+        if name not in info:
+            continue
         try:
             socket.create_connection((info["host"], info[name]["port"]), timeout=2).close()
         except OSError as e:
@@ -150,7 +153,7 @@ def ports_answer(info):
     return True
 
 
-def start(paths):
+def start(paths, only_http=False):
     os.makedirs(paths.state, exist_ok=True)
     with locked(paths):
         os.makedirs(paths.leases, exist_ok=True)
@@ -171,7 +174,7 @@ def start(paths):
 
         with open(paths.log, "wb") as log:
             proc = subprocess.Popen([sys.executable, os.path.join(HERE, "servers.py"), "--state", paths.state,
-                                     "--leases", paths.leases],
+                                     "--leases", paths.leases] + (["--only-http"] if only_http else []),
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                     cwd=paths.state, start_new_session=True)
         deadline = time.monotonic() + START_TIMEOUT
@@ -233,9 +236,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("action", choices=("start", "stop"))
     parser.add_argument("--state", required=True)
+    parser.add_argument("--only-http", action="store_true")
     args = parser.parse_args()
     paths = Paths(args.state)
-    return start(paths) if args.action == "start" else stop(paths)
+    return start(paths, args.only_http) if args.action == "start" else stop(paths)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
 """Loopback servers for lariat's tests: HTTP, HTTPS, FTP and SMTP on 127.0.0.1.
 
-    /usr/bin/python3 servers.py --state DIR [--leases DIR]
+    /usr/bin/python3 servers.py --state DIR [--leases DIR] [--only-http]
 
 Every listener binds 127.0.0.1 on an ephemeral port. Once all are ready the process writes
 DIR/servers.json (atomically) naming the ports, URLs, certificate, FTP root, mail directory
 and its own pid, then serves until SIGTERM or SIGINT, stops everything and exits 0. With
 --leases it also exits on its own once no lease in that directory names a live process
-(see fixture.py), so a test run that is killed leaves nothing running.
+(see fixture.py), so a test run that is killed leaves nothing running. With --only-http
+it serves the plain HTTP application alone (what the demo needs: no FTP, SMTP, TLS or
+nginx packages).
 """
 
 import argparse
@@ -461,6 +463,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--state", required=True, help="directory for servers.json, certificate, FTP root, mail")
     parser.add_argument("--leases", help="exit once no lease in this directory names a live process")
+    parser.add_argument("--only-http", action="store_true", help="serve the plain HTTP application alone")
     args = parser.parse_args()
     state = os.path.abspath(args.state)
     os.makedirs(state, exist_ok=True)
@@ -474,20 +477,20 @@ def main():
     logging.basicConfig(level=logging.INFO, stream=sys.stderr, format="%(name)s: %(message)s")
     logging.getLogger("mail.log").setLevel(logging.WARNING)
 
-    ftp_root, maildir = os.path.join(state, "ftp"), os.path.join(state, "mail")
-    fresh_dir(ftp_root)
-    fresh_dir(maildir)
-    cert, key = make_certificate(state)
-
-    servers = {"http": http_server(), "https": https_server(cert, key),
-               "ftp": FTPServer(ftp_root), "smtp": SMTPServer(maildir)}
-    unix_path = os.path.join(state, "http.sock")
-    servers["unix"] = unix_server(unix_path)
-    nginx = Nginx(state, cert, key, servers["http"].port) if os.access(NGINX, os.X_OK) else None
-    if nginx:
-        servers["nginx"] = nginx
-    raw = {name: RawServer(name, serve) for name, serve in RAW_SERVERS.items()}
-    raw["backlog"] = FullBacklog()
+    servers, raw = {"http": http_server()}, {}
+    if not args.only_http:
+        ftp_root, maildir = os.path.join(state, "ftp"), os.path.join(state, "mail")
+        fresh_dir(ftp_root)
+        fresh_dir(maildir)
+        cert, key = make_certificate(state)
+        servers.update({"https": https_server(cert, key), "ftp": FTPServer(ftp_root), "smtp": SMTPServer(maildir)})
+        unix_path = os.path.join(state, "http.sock")
+        servers["unix"] = unix_server(unix_path)
+        nginx = Nginx(state, cert, key, servers["http"].port) if os.access(NGINX, os.X_OK) else None
+        if nginx:
+            servers["nginx"] = nginx
+        raw = {name: RawServer(name, serve) for name, serve in RAW_SERVERS.items()}
+        raw["backlog"] = FullBacklog()
     started = []
     try:
         for server in list(servers.values()) + list(raw.values()):
@@ -497,7 +500,7 @@ def main():
         def url(scheme, port):
             return "%s://%s:%d" % (scheme, HOST, port)
 
-        write_json_atomically(json_path, {
+        info = {
             "pid": os.getpid(),
             "start_time": leases.process_start_time(os.getpid()),
             "source": source_digest(),
@@ -506,16 +509,20 @@ def main():
             "host": HOST,
             "user": http_app.USER,
             "password": http_app.PASSWORD,
-            "cafile": cert,
             "http": {"port": servers["http"].port, "url": url("http", servers["http"].port)},
-            "https": {"port": servers["https"].port, "url": url("https", servers["https"].port)},
-            "ftp": {"port": servers["ftp"].port, "url": url("ftp", servers["ftp"].port), "root": ftp_root},
-            "smtp": {"port": servers["smtp"].port, "url": url("smtp", servers["smtp"].port), "maildir": maildir},
-            "unix": {"path": unix_path},
-            "nginx": {"https": url("https", nginx.tls_port), "h2c": url("http", nginx.clear_port),
-                      "access_log": os.path.join(nginx.dir, "access.log")} if nginx else None,
-            "raw": {name: {"port": r.port, "url": url("http", r.port)} for name, r in raw.items()},
-        })
+        }
+        if not args.only_http:
+            info.update({
+                "cafile": cert,
+                "https": {"port": servers["https"].port, "url": url("https", servers["https"].port)},
+                "ftp": {"port": servers["ftp"].port, "url": url("ftp", servers["ftp"].port), "root": ftp_root},
+                "smtp": {"port": servers["smtp"].port, "url": url("smtp", servers["smtp"].port), "maildir": maildir},
+                "unix": {"path": unix_path},
+                "nginx": {"https": url("https", nginx.tls_port), "h2c": url("http", nginx.clear_port),
+                          "access_log": os.path.join(nginx.dir, "access.log")} if nginx else None,
+                "raw": {name: {"port": r.port, "url": url("http", r.port)} for name, r in raw.items()},
+            })
+        write_json_atomically(json_path, info)
         log("ready: pid %d, " % os.getpid() +
             ", ".join("%s %s" % (name, getattr(s, "port", "-")) for name, s in list(servers.items()) + list(raw.items())))
 
