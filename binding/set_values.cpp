@@ -157,10 +157,14 @@ Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row
     return LARIAT_REFUSE(gd, Error::NoMemory);
   }
   if (row.option != CURLOPT_COOKIEFILE) {
-    // Opened without blocking: a FIFO with no writer must not hold the program here.
+    // Opened without blocking: a FIFO with no writer must not hold the program here. A
+    // directory opens too, but holds no file to read.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    struct stat status {};
+    const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     close(fd);
+    if (directory) return LARIAT_REFUSE(gd, Error::InvalidFile);
   }
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
 }

@@ -55,6 +55,9 @@ Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, co
 // The transfer keeps the MIME structure alive for as long as it may send it; a structure
 // nested in a part belongs to that part and cannot be sent on its own.
 Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+  // A number, as for every LONG option, before it is looked up as a handle.
+  int32_t given = 0;
+  if (HasText(value) && RxStrToLong(gd, &value, &given) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
   std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, value);
   if (!structure) return Outcome::Refused;
   if (*structure && (*structure)->nested_in) return LARIAT_REFUSE(gd, Error::InvalidHandle);
@@ -115,11 +118,21 @@ Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(bits)));
 }
 
-// libcurl knows the TLS authentication methods by name and refuses the name NONE; no
-// method is its default, which the null text restores.
-Outcome SetTlsAuthType(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
-  const OptionValueEntry *named = NamedValue(gd, row.kind, value);
-  if (!named) return Outcome::Refused;
+// GSSAPIDELEGATION and TLSAUTHTYPE accept any value and raise no error: their named
+// values reach libcurl, and a value that names none sets nothing.
+Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row, ULONG argc,
+                          PRXSTRING argv) noexcept {
+  long bits = 0;
+  for (ULONG i = 2; i < argc; ++i) {
+    const OptionValueEntry *named = FindOptionValue(gd, row.kind, ArgumentText(argv[i]));
+    if (!named) return Outcome::Set;
+    bits |= named->value;
+  }
+  if (row.kind == LARIATOPT_GSSAPI_DELEGATION)
+    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
+  // libcurl knows the TLS authentication methods by name and refuses the name NONE; no
+  // method is its default, which the null text restores. One name counts.
+  const OptionValueEntry *named = FindOptionValue(gd, row.kind, ArgumentText(argv[2]));
   const char *method = named->value == CURL_TLSAUTH_NONE ? nullptr : named->name.data();
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, method));
 }
@@ -261,10 +274,10 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_FTPSSLAUTH:
     case LARIATOPT_FTPSSLCCC:
     case LARIATOPT_SSHAUTH:
-    case LARIATOPT_GSSAPI_DELEGATION:
     case LARIATOPT_SSLOPTIONS:
     case LARIATOPT_POSTREDIR: return SetCombinedValues(gd, transfer, *row, argc, argv);
-    case LARIATOPT_TLSAUTH: return SetTlsAuthType(gd, transfer, *row, value);
+    case LARIATOPT_GSSAPI_DELEGATION:
+    case LARIATOPT_TLSAUTH: return SetAcceptedValues(gd, transfer, *row, argc, argv);
     case LARIATOPT_CURL_LONG: return SetCurlLong(gd, transfer, *row, value, argc, argv);
     case LARIATOPT_CURL_OFF_T: return SetCurlOffT(gd, transfer, *row, value);
     case LARIATOPT_CURL_STRING: return SetCurlString(gd, transfer, *row, value);

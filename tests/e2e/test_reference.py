@@ -24,7 +24,7 @@ OPTION_KINDS = {
     "LARIATOPT_OUTSTEM": "output stem", "LARIATOPT_HEADERSTEM": "header stem",
     "LARIATOPT_LARGE": "64-bit number", "LARIATOPT_HTTPPOST_FORM": "form", "LARIATOPT_INFILENAME": "file name",
     "LARIATOPT_INSTEM": "input stem", "LARIATOPT_ERRFILE": "log file",
-    "LARIATOPT_GSSAPI_DELEGATION": "ignored", "LARIATOPT_TLSAUTH": "ignored",
+    "LARIATOPT_GSSAPI_DELEGATION": "any named value", "LARIATOPT_TLSAUTH": "any named value",
 }
 OPTION_KINDS.update({"LARIATOPT_" + k: "named value" for k in
                      "PROXYTYPE HTTPVERSION NETRC TIMECOND IPRESOLVE FTP_CREATE_DIR RTSPREQUEST PROTOCOLS".split()})
@@ -33,6 +33,14 @@ OPTION_KINDS.update({"LARIATOPT_" + k: "named values" for k in
 INFO_KINDS = {"INFO_STRING": "text", "INFO_LONG": "number", "INFO_DOUBLE": "real number", "INFO_LIST": "list",
               "INFO_CERTINFO": "certificates", "INFO_AUTHMASK": "methods", "INFO_OFF_T": "exact number"}
 DEPRECATED = re.compile(r"^Deprecated; use `([^`]+)`\.")
+# A value each documented kind must refuse (or, where no error is documented, accept).
+BAD_VALUE = {
+    "number": "x", "64-bit number": "1.5", "boolean": "maybe", "named value": "NO_SUCH_VALUE",
+    "named values": "NO_SUCH_VALUE", "any named value": "NO_SUCH_VALUE", "stem → list": "not a stem",
+    "stem, joined": "not a stem", "stem of name=value": "not a stem", "input stem": "not a stem",
+    "output stem": "not a stem", "header stem": "not a stem", "file to write": "no/such/dir/file",
+    "file to read": ".", "file name": ".", "log file": "no/such/dir/file", "form": "",
+}
 
 
 def source(name):
@@ -147,6 +155,37 @@ class Reference(LariatTestCase):
         documented = [(code(r[0]), ", ".join(code(o) for o in r[1].split(", ")), code(r[2]), replacement(r[3]))
                       for r in rows]
         self.assertEqual(documented, expected, "the named values in table order, with their options")
+
+    def test_kinds_behave_as_documented(self):
+        """Each option is set with a value its documented kind refuses: the package answers
+        with the error number that the table of kinds gives for that kind (none: accepted).
+        Each documented named value of an option is accepted by it."""
+        errors = {}
+        for r in table("Kind", "The value", "Errors"):
+            m = re.match(r"\d+", r[2])
+            errors[r[0]] = -int(m.group()) if m else 0
+        self.assertEqual(sorted(errors), sorted(set(OPTION_KINDS.values()) | {"text"}))
+        exceptions = {"COOKIEFILE": 0}   # its file may not exist yet (documented with the kind)
+        rows = table("Option", "Kind", "libcurl option", "Takes")
+        probes = [(code(r[0]), r[1], BAD_VALUE[r[1]]) for r in rows if r[1] in BAD_VALUE]
+        # "stem, joined" takes the empty text too
+        probes += [(code(r[0]), "", "") for r in rows if r[1] == "stem, joined"]
+        errors[""] = 0
+        values = []
+        for r in table("Value", "Options", "libcurl value", "Notes"):
+            values += [(code(o), code(r[0])) for o in r[1].split(", ")]
+        program = "h = CurlInit()\n"
+        program += "".join("call CurlSetopt h, '%s', '%s'; say curlerror.intcode\n" % (o, v) for o, _, v in probes)
+        program += "".join("call CurlSetopt h, '%s', '%s'; say curlerror.intcode\n" % pair for pair in values)
+        code_, out, err = self.run_program(program, stdin=b"")
+        got = out.split()
+        self.assertEqual(len(got), len(probes) + len(values), out + err)
+        for (option, kind, value), answer in zip(probes, got):
+            with self.subTest(option=option, kind=kind, value=value):
+                self.assertEqual(int(answer), exceptions.get(option, errors[kind]))
+        for (option, value), answer in zip(values, got[len(probes):]):
+            with self.subTest(option=option, value=value):
+                self.assertIn(int(answer), (0, -1), "refused by the package (-1 is libcurl's own refusal)")
 
     def test_information(self):
         rows = table("Information", "Kind", "libcurl information", "Meaning")

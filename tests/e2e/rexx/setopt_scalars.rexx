@@ -32,8 +32,11 @@ call try clear, 'USESSL', 'ALL'
 call try clear, 'GSSAPIDELEGATION', 'POLICY_FLAG', 'FLAG'
 call try clear, 'TLSAUTHTYPE', 'SRP'
 call try clear, 'TLSAUTHTYPE', 'NONE'
-call try 'LARIAT-03: Invalid Option: KERBEROS / -3 /  / 0', 'TLSAUTHTYPE', 'KERBEROS'
+/* These two accept any value: a value that names none of theirs sets nothing. */
+call try clear, 'TLSAUTHTYPE', 'KERBEROS'
+call try clear, 'GSSAPIDELEGATION', 'FLAG', 'BOGUS'
 call try clear, 'MIMEPOST', ''
+call try 'LARIAT-02: Invalid Number / -2 /  / 0', 'MIMEPOST', 'abc'
 call try 'LARIAT-05: Invalid cURL handle / -5 /  / 0', 'MIMEPOST', '12345'
 m = CurlMimeInit(h)
 call try 'LARIAT-05: Invalid cURL handle / -5 /  / 0', 'MIMEPOST', CurlMimeAddpart(m)

@@ -56,6 +56,12 @@ call CurlSetopt h, 'OUTFILE', 'no/such/dir/out.txt'
 call check curlerror.interrm, 'LARIAT-06: Invalid filename'
 call CurlSetopt h, 'CAINFO', 'missing.pem'
 call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename -6'
+call CurlSetopt h, 'CAINFO', '.'
+call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename -6', 'a directory'
+/* A FIFO that no one writes to is checked without waiting for a writer. */
+'mkfifo ca.fifo'
+call CurlSetopt h, 'CAINFO', 'ca.fifo'
+call check curlerror.intcode, 0, 'a FIFO'
 call CurlSetopt h, 'COOKIEFILE', 'missing-cookies.txt'
 call check curlerror.intcode, 0
 call CurlSetopt h, 'CAINFO', value('LARIAT_CAFILE',,'ENVIRONMENT')
