@@ -21,5 +21,9 @@ inline bool IsGiven(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return i
 // Whether argument index was given with at least one byte.
 inline bool HasText(ULONG argc, PRXSTRING argv, ULONG index) noexcept { return index < argc && HasText(argv[index]); }
 
+// Whether an argument holds a NUL byte, which would end it early where it is passed as
+// a C string.
+inline bool HoldsNul(const RXSTRING &arg) noexcept { return ArgumentText(arg).find('\0') != std::string_view::npos; }
+
 // The argument as libcurl takes an optional text: null when empty or omitted.
 inline const char *TextOrNull(const RXSTRING &arg) noexcept { return HasText(arg) ? arg.strptr : nullptr; }

@@ -67,7 +67,7 @@ size_t headerstem_write_function(char *line, size_t size, size_t count, void *us
   if (length && line[length - 1] == '\n') --length;
   if (length && line[length - 1] == '\r' && length == n - 1) --length;
   Sink &header = transfer->header();
-  StemElements(header.stem).Set(transfer->gd(), ++header.count, line, length);
+  if (!StemElements(header.stem).Set(transfer->gd(), ++header.count, line, length)) header.lost = true;
   return n;
 }
 

@@ -165,6 +165,12 @@ int SetNamedIntError(GlobalData *gd, const char *file, int line, Error error, st
   return StoreIntError(gd, file, line, row.number, composed);
 }
 
+int SetNulValueError(GlobalData *gd, const char *file, int line, std::string_view name) noexcept {
+  char named[LARIAT_ERROR_MESSAGE_SIZE];
+  FormatBounded(named, sizeof named, "%.*s (a NUL byte in its value)", static_cast<int>(name.size()), name.data());
+  return SetNamedIntError(gd, file, line, Error::InvalidOption, named);
+}
+
 int ClearIntError(GlobalData *gd) noexcept {
   RxTraceInternal(gd, "ClearIntError", nullptr);
   CurlPackageData *data = PackageData(gd);

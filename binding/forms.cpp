@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,6 @@ constexpr FormKindEntry kFormKinds[] = {
     {"COPYCONTENTS", FormKind::CopyContents},
     {"FILE", FormKind::File},
 };
-
-bool IsStemArgument(const RXSTRING &arg) noexcept { return RxIsStemName(arg) && arg.strlength > 1; }
 
 // The work array of a FILE part: for each file its content type (when given) and the
 // file, then the closing entry. Values fetched from stems are kept until the call ends.
@@ -74,8 +73,8 @@ class FileEntries {
 
 bool GivenText(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength > 0; }
 
-// Fills the work array from the type and file stems; false (error 8 raised) when the
-// stems cannot be read.
+// Fills the work array from the type and file stems; false (error 8 to raise) when the
+// stems cannot be read or an element holds a NUL byte, which libcurl would not see.
 bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &files, FileEntries &entries) {
   const long count = StemCount(gd, ArgumentText(types));
   if (count < 0) return false;
@@ -83,19 +82,26 @@ bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &fil
     RXSTRING type{0, nullptr}, file{0, nullptr};
     if (!GetRexxVariable(gd, types.strptr, &type, i) || !type.strptr) return false;
     entries.Keep(type.strptr);
+    if (HoldsNul(type)) return false;
     if (type.strlength) entries.Add(i - 1, CURLFORM_CONTENTTYPE, type.strptr);
     if (!GetRexxVariable(gd, files.strptr, &file, i) || !file.strptr) return false;
     entries.Keep(file.strptr);
+    if (HoldsNul(file)) return false;
     entries.Add(i - 1, CURLFORM_FILE, file.strptr);
   }
   return true;
 }
 
-void EntriesFromArguments(ULONG argc, PRXSTRING argv, FileEntries &entries) {
+// Fills the work array from the type and file arguments; false (the error raised) when
+// one holds a NUL byte.
+bool EntriesFromArguments(GlobalData *gd, ULONG argc, PRXSTRING argv, FileEntries &entries) {
   for (ULONG i = 3; i + 1 < argc; i += 2) {
+    if (HoldsNul(argv[i])) return LARIAT_RAISE_NUL(gd, RowOf(Function::CurlFormAdd).name), false;
+    if (HoldsNul(argv[i + 1])) return LARIAT_RAISE(gd, Error::InvalidFile), false;
     if (GivenText(argv[i])) entries.Add(static_cast<int>(i), CURLFORM_CONTENTTYPE, argv[i].strptr);
     entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1].strptr);
   }
+  return true;
 }
 
 // Adds one part to the thread's form; the first part starts a new chain.
@@ -115,13 +121,15 @@ CURLFORMcode AddToForm(GlobalData *gd, const auto &...options) noexcept {
   return code;
 }
 
-CURLFORMcode AddFilePart(GlobalData *gd, ULONG argc, PRXSTRING argv, bool *stems_ok) {
+// A FILE part; nullopt when nothing was added because of an error raised (stems that
+// cannot be read, a NUL byte).
+std::optional<CURLFORMcode> AddFilePart(GlobalData *gd, ULONG argc, PRXSTRING argv) {
   FileEntries entries(gd);
-  if (argc == 5 && IsStemArgument(argv[3]) && IsStemArgument(argv[4]))
-    *stems_ok = EntriesFromStems(gd, argv[3], argv[4], entries);
-  else
-    EntriesFromArguments(argc, argv, entries);
-  if (!*stems_ok) return CURL_FORMADD_OK;
+  if (argc == 5 && RxIsStemName(argv[3]) && RxIsStemName(argv[4])) {
+    if (!EntriesFromStems(gd, argv[3], argv[4], entries)) return LARIAT_RAISE(gd, Error::InvalidStem), std::nullopt;
+  } else if (!EntriesFromArguments(gd, argc, argv, entries)) {
+    return std::nullopt;
+  }
   const char *name = argv[2].strptr ? argv[2].strptr : "";
   const long name_length = static_cast<long>(argv[2].strlength);
   curl_forms *array = entries.Closed();
@@ -151,24 +159,32 @@ LARIAT_FUNCTION(CurlFormAdd) {
       LARIAT_RAISE(gd, Error::FieldMissing);
       return RxReturnString(gd, result, "");
     }
+    if (HoldsNul(type)) {
+      LARIAT_RAISE_NUL(gd, RowOf(Function::CurlFormAdd).name);
+      return RxReturnString(gd, result, "");
+    }
     RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%s> ContentType: <%s> Value: <%s>", name.strptr,
                     type.strptr ? type.strptr : "", contents.strptr ? contents.strptr : "");
-    code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
-                     CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr, CURLFORM_CONTENTSLENGTH,
-                     static_cast<long>(contents.strlength));
+    // An omitted or empty type sends no Content-Type line for the part.
+    if (GivenText(type))
+      code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
+                       CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr,
+                       CURLFORM_CONTENTSLENGTH, static_cast<long>(contents.strlength));
+    else
+      code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
+                       CURLFORM_COPYCONTENTS, contents.strptr, CURLFORM_CONTENTSLENGTH,
+                       static_cast<long>(contents.strlength));
   } else {
     if (argc % 2 == 0) return 1;
-    bool stems_ok = true;
+    std::optional<CURLFORMcode> added;
     try {
-      code = AddFilePart(gd, argc, argv, &stems_ok);
+      added = AddFilePart(gd, argc, argv);
     } catch (const std::bad_alloc &) {
       LARIAT_RAISE(gd, Error::NoMemory);
       return RxReturnString(gd, result, "");
     }
-    if (!stems_ok) {
-      LARIAT_RAISE(gd, Error::InvalidStem);
-      return RxReturnString(gd, result, "");
-    }
+    if (!added) return RxReturnString(gd, result, "");
+    code = *added;
   }
   if (code != CURL_FORMADD_OK) {
     LARIAT_RAISE(gd, Error::CurlError);

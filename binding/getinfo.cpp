@@ -46,7 +46,7 @@ int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *s
   for (const curl_slist *item = list; item; item = item->next)
     stem.Set(gd, ++count, item->data, std::strlen(item->data));
   curl_slist_free_all(list);
-  stem.SetCount(gd, count);
+  if (!stem.SetCount(gd, count) || stem.lost()) LARIAT_RAISE(gd, Error::InvalidStem);
   return RxReturnNumber(gd, result, count);
 }
 
@@ -60,7 +60,7 @@ int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, const
   for (int i = 0; certificates && i < certificates->num_of_certs; ++i)
     for (const curl_slist *field = certificates->certinfo[i]; field; field = field->next)
       stem.Set(gd, ++count, field->data, std::strlen(field->data));
-  stem.SetCount(gd, count);
+  if (!stem.SetCount(gd, count) || stem.lost()) LARIAT_RAISE(gd, Error::InvalidStem);
   return RxReturnNumber(gd, result, count);
 }
 

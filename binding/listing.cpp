@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "platform.h"
+#include "stems.h"
 
 #include <algorithm>
 #include <new>
@@ -31,14 +32,11 @@ int IntoStem(GlobalData *gd, PRXSTRING result, const std::vector<std::string> &e
     return RxReturnNumber(gd, result, 0);
   }
   try {
-    const std::string base = std::string(RxGetConstantPrefix(gd)) + std::string(stem.strptr, stem.strlength);
-    for (size_t i = 0; i < entries.size(); ++i) {
-      std::string name = base + std::to_string(i + 1);
-      SetRexxVariable(gd, name.data(), name.size(), entries[i].data(), entries[i].size());
-    }
-    std::string name = base + "0";
-    const std::string count = std::to_string(entries.size());
-    SetRexxVariable(gd, name.data(), name.size(), count.data(), count.size());
+    StemElements elements(std::string(RxGetConstantPrefix(gd)) + std::string(stem.strptr, stem.strlength));
+    for (size_t i = 0; i < entries.size(); ++i)
+      elements.Set(gd, static_cast<long>(i + 1), entries[i].data(), entries[i].size());
+    if (!elements.SetCount(gd, static_cast<long>(entries.size())) || elements.lost())
+      LARIAT_RAISE(gd, Error::InvalidStem);
   } catch (const std::bad_alloc &) {
     LARIAT_RAISE(gd, Error::NoMemory);
   }

@@ -42,6 +42,14 @@ int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG 
   GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
   if (MimePart *part = LivePart(gd, argv[0])) {
+    // A file name or text with a NUL byte would reach libcurl cut short.
+    if (HoldsNul(argv[1])) {
+      if (function == Function::CurlMimeFiledata)
+        LARIAT_RAISE(gd, Error::InvalidFile);
+      else
+        LARIAT_RAISE_NUL(gd, RowOf(function).name);
+      return RxReturnString(gd, result, "");
+    }
     if (replaces_contents) ContentsReplaced(gd, *part);
     ReportIfFailed(gd, setter(part->part, TextOrNull(argv[1])));
   }
@@ -129,7 +137,9 @@ LARIAT_FUNCTION(CurlMimeEncoder) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMimeEncoder, argc, argv);
   if (!gd) return 1;
   if (MimePart *part = LivePart(gd, argv[0])) {
-    if (const char *encoding = TextOrNull(argv[1]))
+    if (HoldsNul(argv[1]))
+      LARIAT_RAISE_NUL(gd, RowOf(Function::CurlMimeEncoder).name);
+    else if (const char *encoding = TextOrNull(argv[1]))
       ReportIfFailed(gd, curl_mime_encoder(part->part, encoding));
     else
       LARIAT_RAISE(gd, Error::FieldMissing);

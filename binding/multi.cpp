@@ -46,21 +46,23 @@ void Ended(void *context, size_t i, CURLcode code) noexcept {
   run->codes[i] = transfer->Conclude(code, &run->messages[i]);
   RxTraceInternal(transfer->gd(), kMulti, "Transfer %ld (handle %llu) exited with %d", static_cast<long>(i + 1),
                   static_cast<unsigned long long>(transfer->number()), static_cast<int>(code));
-  transfer->Deliver();
+  if (!transfer->Deliver()) run->lost = true;
 }
 
-// results.i and results.i.ERRM for every transfer, and results.0.
-void SetResults(GlobalData *gd, std::string_view stem, const MultiRun &run) {
+// results.i and results.i.ERRM for every transfer, and results.0; false when any of
+// them could not be set.
+bool SetResults(GlobalData *gd, std::string_view stem, const MultiRun &run) {
   StemElements results(stem);
+  bool set = true;
   for (size_t i = 0; i < run.codes.size(); ++i) {
     const std::string code = std::to_string(static_cast<int>(run.codes[i]));
     results.Set(gd, static_cast<long>(i + 1), code.data(), code.size());
     std::string name = std::string(stem) + std::to_string(i + 1) + ".ERRM";
     const std::string &message = run.messages[i];
     const std::string text = message.empty() && run.codes[i] != CURLE_OK ? CurlErrorName(run.codes[i]) : message;
-    SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size());
+    set = SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size()) == 0 && set;
   }
-  results.SetCount(gd, static_cast<long>(run.codes.size()));
+  return results.SetCount(gd, static_cast<long>(run.codes.size())) && !results.lost() && set;
 }
 
 // A new run for the transfers, owned by the thread's package data.
@@ -110,10 +112,13 @@ int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
     if (first == run.codes.size()) first = i;
   }
   PackageData(gd)->curl_error = failed ? run.codes[first] : CURLE_OK;
-  if (failed) ReportTransferFailure(gd, *run.transfers[first], run.codes[first], run.messages[first]);
+  if (failed)
+    ReportTransferFailure(gd, *run.transfers[first], run.codes[first], run.messages[first]);
+  else if (run.lost)
+    LARIAT_RAISE(gd, Error::InvalidStem);
   if (with_results) {
     try {
-      SetResults(gd, ArgumentText(argv[1]), run);
+      if (!SetResults(gd, ArgumentText(argv[1]), run)) LARIAT_RAISE(gd, Error::InvalidStem);
     } catch (const std::bad_alloc &) {
       LARIAT_RAISE(gd, Error::NoMemory);
     }

@@ -46,7 +46,8 @@ LARIAT_FUNCTION(CurlPerform) {
     if (code != CURLE_OK) ReportTransferFailure(gd, *transfer, code, message);
     // The described text, which names libcurl's easy interface.
     RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(performed));
-    transfer->Deliver();
+    // A failed transfer's error says more than a stem element that could not be set.
+    if (!transfer->Deliver() && code == CURLE_OK) LARIAT_RAISE(gd, Error::InvalidStem);
   }
   return RxReturnString(gd, result, "");
 }

@@ -25,6 +25,7 @@ struct MultiRun {
   std::vector<Transfer *> transfers;
   std::vector<CURLcode> codes;
   std::vector<std::string> messages;
+  bool lost = false;  // a stem element of a transfer could not be set
 };
 
 // Sets the error variables for a transfer that ended with code: internal error 1, or 19

@@ -103,8 +103,9 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   return SetoptResult(gd, headers ? transfer.InstallHeader() : transfer.InstallBody());
 }
 
-// INFILE. The upload's size is libcurl's to know only for a regular file; anything else
-// (a pipe, a device) is read to its end.
+// INFILE. The upload's size is libcurl's to know only for a regular file that states a
+// size; anything else (a pipe, a device, a /proc file, which states 0 whatever it holds)
+// is read to its end. An empty regular file is read to its end too, which sends nothing.
 Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
   Source &upload = transfer.upload();
   curl_off_t size = 0;
@@ -113,7 +114,7 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noe
     if (!OpenNamed(gd, value, "rb", opened)) return Outcome::Refused;
     struct stat status;
     const bool found = ::fstat(fileno(opened.get()), &status) == 0 && !S_ISDIR(status.st_mode);
-    size = found && S_ISREG(status.st_mode) ? status.st_size : -1;
+    size = found && S_ISREG(status.st_mode) && status.st_size > 0 ? status.st_size : -1;
     // The described trace names a step of its own that this code does not have.
     RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", opened.name().c_str(), static_cast<long>(size));
     // A refused file leaves the transfer as it was.
@@ -129,12 +130,18 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noe
 }
 
 // ERRFILE: libcurl's error stream and the file of its verbose records. The file stays
-// with the transfer until it ends.
+// with the transfer until it ends. Its records hold request headers with their
+// credentials, so a new file is the owner's alone.
 Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bool append) noexcept {
   TransferFile &file = transfer.error_file();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened)) return Outcome::Refused;
+    bool made = false;
+    try {
+      made = opened.OpenPrivate(std::string(ArgumentText(value)), append);
+    } catch (const std::bad_alloc &) {
+    }
+    if (!made) return LARIAT_REFUSE(gd, Error::InvalidFile);
     opened.MoveTo(file);
   }
   CURL *easy = transfer.easy();

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "private_file.h"
 #include "redact.h"
 #include "set_values.h"
 #include "transfer.h"
@@ -45,6 +46,10 @@ Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, co
     return LARIAT_REFUSE(gd, Error::NoMemory);
   }
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text->c_str()));
+  // libcurl writes the cookie jar when the handle ends, keeping the mode of a file that
+  // exists; the cookies are the owner's alone.
+  if (outcome == Outcome::Set && row.option == CURLOPT_COOKIEJAR && !text->empty())
+    platform::CreatePrivateFile(text->c_str());
   if (outcome == Outcome::Set && row.passes == LibcurlValue::KeptPointer && !transfer.Keep(row.option, text)) {
     curl_easy_setopt(transfer.easy(), row.option, static_cast<char *>(nullptr));
     return LARIAT_REFUSE(gd, Error::NoMemory);
@@ -197,7 +202,8 @@ bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
-// whole, and the passwords of URLs in the values of any other option.
+// whole; in the values of any other option, the value of a secret header line and the
+// passwords of URLs.
 GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
   GlobalData *gd = GetGlobalData();
   if (!gd || !(gd->run_flags & RUNFLAG_VERBOSE) || argc < 3) return BeginCurlFunction(Function::CurlSetopt, argc, argv);
@@ -208,10 +214,15 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
     std::vector<std::string> masked(argc);
     for (ULONG i = 2; i < argc; ++i) {
       if (!argv[i].strptr) continue;
-      if (secret)
+      const std::string_view text = ArgumentText(argv[i]);
+      if (secret) {
         shown[i] = AsArgument(RXFRAME_MASK);
-      else if (RxMaskUrlPasswords(ArgumentText(argv[i]), masked[i]))
+      } else if (const size_t header = RxSecretHeaderPrefix(text)) {
+        masked[i].assign(text.substr(0, header)).append(RXFRAME_MASK);
         shown[i] = AsArgument(masked[i]);
+      } else if (RxMaskUrlPasswords(text, masked[i])) {
+        shown[i] = AsArgument(masked[i]);
+      }
     }
     return BeginCurlFunction(Function::CurlSetopt, argc, shown.data());
   } catch (const std::bad_alloc &) {
@@ -224,10 +235,29 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
   }
 }
 
+// A value with a NUL byte, for the kinds whose value reaches libcurl or the interpreter
+// as a C string, which would end there: refused with the kind's error (false). Numbers,
+// named values and stem names refuse it by their own checks; the bodies (stems joined,
+// input stems, form contents) keep it.
+bool RefusesNulFor(GlobalData *gd, const OptionEntry &row) noexcept {
+  switch (row.kind) {
+    case LARIATOPT_STRING:
+      if (row.passes == LibcurlValue::EnableFlag) return true;
+      [[fallthrough]];
+    case LARIATOPT_CURL_STRING:
+    case LARIATOPT_CURL_ROUTINE: LARIAT_RAISE_NUL(gd, row.name); return false;
+    case LARIATOPT_OUTFILE:
+    case LARIATOPT_INFILE:
+    case LARIATOPT_INFILENAME:
+    case LARIATOPT_ERRFILE: LARIAT_RAISE(gd, Error::InvalidFile); return false;
+    default: return true;
+  }
+}
+
 // Two stems of option names and values, and optionally a third of extra values.
 bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
-  auto is_stem = [](const RXSTRING &arg) { return RxIsStemName(arg) && arg.strlength > 1; };
-  return (argc == 3 || argc == 4) && is_stem(argv[1]) && is_stem(argv[2]) && (argc == 3 || is_stem(argv[3]));
+  return (argc == 3 || argc == 4) && RxIsStemName(argv[1]) && RxIsStemName(argv[2]) &&
+         (argc == 3 || RxIsStemName(argv[3]));
 }
 
 }  // namespace
@@ -256,6 +286,7 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     LARIAT_RAISE(gd, Error::HandleBusy);
     return Outcome::Refused;
   }
+  if (HoldsNul(value) && !RefusesNulFor(gd, *row)) return Outcome::Refused;
   switch (row->kind) {
     case LARIATOPT_STRING: return SetString(gd, transfer, *row, value);
     case LARIATOPT_LONG: return SetLong(gd, transfer, *row, value);

@@ -1,8 +1,10 @@
 #include "stems.h"
 
 #include "errors.h"
+#include "redact.h"
 
 #include <charconv>
+#include <cstring>
 
 StemElements::StemElements(std::string_view stem) noexcept {
   try {
@@ -16,13 +18,15 @@ StemElements::StemElements(std::string_view stem) noexcept {
 }
 
 bool StemElements::Set(GlobalData *gd, long number, const char *value, size_t length) noexcept {
-  if (!ok_) return false;
+  if (!ok_) return !(lost_ = true);
   char digits[24];
   const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   // The capacity reserved above holds any number, so this cannot allocate.
   name_.resize(stem_length_);
   name_.append(digits, static_cast<size_t>(end - digits));
-  return SetRexxVariable(gd, name_.data(), name_.size(), value, length) == 0;
+  if (SetRexxVariable(gd, name_.data(), name_.size(), value, length) == 0) return true;
+  lost_ = true;
+  return false;
 }
 
 bool StemElements::SetCount(GlobalData *gd, long count) noexcept {
@@ -47,13 +51,15 @@ bool StemToList(GlobalData *gd, std::string_view stem, long count, const char *t
   curl_slist *tail = nullptr;
   for (long i = 1; i <= count; ++i) {
     StemElement element(gd, stem, i);
-    if (!element.ok()) {
+    // A line with a NUL byte would reach libcurl cut short.
+    if (!element.ok() || std::memchr(element.text(), '\0', element.length())) {
       curl_slist_free_all(head);
       LARIAT_RAISE(gd, Error::InvalidStem);
       return false;
     }
-    RxTraceInternal(gd, trace_name, "Variable: <%.*s%ld> Value: <%s>", static_cast<int>(stem.size()), stem.data(), i,
-                    element.text());
+    const RxShownText shown(element.text(), element.length());
+    RxTraceInternal(gd, trace_name, "Variable: <%.*s%ld> Value: <%.*s>", static_cast<int>(stem.size()), stem.data(), i,
+                    shown.length(), shown.data());
     // Appended at the tail: libcurl walks from the node it is given to the list's end.
     curl_slist *appended = curl_slist_append(tail, element.text());
     if (!appended) {

@@ -21,11 +21,14 @@ class StemElements {
   bool Set(GlobalData *gd, long number, const char *value, size_t length) noexcept;
   // Sets element 0 to count in decimal.
   bool SetCount(GlobalData *gd, long count) noexcept;
+  // Whether any element could not be set.
+  bool lost() const noexcept { return lost_; }
 
  private:
   std::string name_;
   size_t stem_length_ = 0;
   bool ok_ = false;
+  bool lost_ = false;
 };
 
 // One element of a stem, fetched for as long as the object lives.

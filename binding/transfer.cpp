@@ -2,6 +2,7 @@
 
 #include "callbacks.h"
 #include "platform.h"
+#include "private_file.h"
 #include "stems.h"
 
 #include <cerrno>
@@ -15,7 +16,14 @@ TransferFile::~TransferFile() {
 }
 
 bool TransferFile::Open(const std::string &name, const char *mode) noexcept {
-  FILE *opened = std::fopen(name.c_str(), mode);
+  return Take(name, std::fopen(name.c_str(), mode));
+}
+
+bool TransferFile::OpenPrivate(const std::string &name, bool append) noexcept {
+  return Take(name, platform::OpenPrivateFile(name.c_str(), append));
+}
+
+bool TransferFile::Take(const std::string &name, FILE *opened) noexcept {
   if (!opened) return false;
   try {
     name_ = name;
@@ -70,6 +78,7 @@ void Sink::Clear() noexcept {
   std::string().swap(gathered);
   std::string().swap(routine);
   count = 0;
+  lost = false;
 }
 
 std::unique_ptr<Transfer> Transfer::Create(GlobalData *gd) noexcept {
@@ -238,19 +247,19 @@ namespace {
 
 // Splits the gathered body, up to its first zero byte, at every whole delimiter into the
 // elements 1, 2, ... of the output stem, and sets its count.
-void DeliverBody(GlobalData *gd, Sink &body) noexcept {
+bool DeliverBody(GlobalData *gd, Sink &body) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using OUTSTEM");
   StemElements stem(body.stem);
   long count = 0;
   const std::string_view text(body.gathered.c_str());
   SplitAtDelimiter(text, body.delimiter,
                    [&](std::string_view line) { stem.Set(gd, ++count, line.data(), line.size()); });
-  stem.SetCount(gd, count);
+  return stem.SetCount(gd, count) && !stem.lost();
 }
 
-void DeliverHeaders(GlobalData *gd, Sink &header) noexcept {
+bool DeliverHeaders(GlobalData *gd, Sink &header) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using HEADERSTEM");
-  StemElements(header.stem).SetCount(gd, header.count);
+  return StemElements(header.stem).SetCount(gd, header.count) && !header.lost;
 }
 
 // The first failure to write a transfer's file, or none.
@@ -292,9 +301,9 @@ CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
   return code;
 }
 
-void Transfer::Deliver() noexcept {
-  if (body_.kind == Sink::Kind::Stem) DeliverBody(gd_, body_);
-  if (header_.kind == Sink::Kind::Stem) DeliverHeaders(gd_, header_);
+bool Transfer::Deliver() noexcept {
+  bool delivered = body_.kind != Sink::Kind::Stem || DeliverBody(gd_, body_);
+  if (header_.kind == Sink::Kind::Stem) delivered = DeliverHeaders(gd_, header_) && delivered;
   // Files and stems serve one transfer; routines serve until they are removed.
   if (body_.kind != Sink::Kind::Routine) body_.Clear();
   if (header_.kind != Sink::Kind::Routine) header_.Clear();
@@ -305,4 +314,5 @@ void Transfer::Deliver() noexcept {
     InstallUpload();
     curl_easy_setopt(easy_, CURLOPT_INFILESIZE, -1L);
   }
+  return delivered;
 }

@@ -29,6 +29,9 @@ class TransferFile {
 
   // Opens name with the C library's mode; false (errno set) when it cannot be opened.
   bool Open(const std::string &name, const char *mode) noexcept;
+  // For a log that may hold secrets: made for the owner alone; a FIFO without a reader
+  // is refused.
+  bool OpenPrivate(const std::string &name, bool append) noexcept;
   FILE *get() const noexcept { return file_; }
   const std::string &name() const noexcept { return name_; }
   explicit operator bool() const noexcept { return file_ != nullptr; }
@@ -42,6 +45,8 @@ class TransferFile {
   bool Close(std::string *failure) noexcept;
 
  private:
+  bool Take(const std::string &name, FILE *opened) noexcept;
+
   FILE *file_ = nullptr;
   std::string name_;
   int write_error_ = 0;
@@ -56,6 +61,7 @@ struct Sink {
   std::string delimiter;  // the body's line delimiter (a stem's, or a routine's line mode)
   std::string gathered;   // the body gathered for the stem, or a routine's unfinished line
   long count = 0;         // header lines set so far
+  bool lost = false;      // a header line that could not be set
   std::string routine;    // the routine's name
 
   // Back to libcurl's own destination (the file is closed already).
@@ -146,7 +152,9 @@ class Transfer {
   // success) with its message in *message.
   CURLcode Conclude(CURLcode code, std::string *message) noexcept;
   // Then delivers the stems and puts the stream options back to libcurl's defaults.
-  void Deliver() noexcept;
+  // Delivers into the output and header stems (false when an element could not be set)
+  // and puts the stream options back to libcurl's defaults.
+  [[nodiscard]] bool Deliver() noexcept;
 
   const char *error_text() const noexcept { return error_buffer_; }
 

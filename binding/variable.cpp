@@ -87,11 +87,20 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
       RxSetRunFlags(gd, flags);
       return RxReturnNumber(gd, result, 0);
     }
-    case PackageVariable::DebugFile: return RxReturnNumber(gd, result, RxSetTraceFile(gd, text.c_str()));
+    case PackageVariable::DebugFile:
+      // A name with a NUL byte would open another file than the one named.
+      if (HoldsNul(value)) {
+        LARIAT_RAISE(gd, Error::InvalidFile);
+        return RxReturnNumber(gd, result, 1);
+      }
+      return RxReturnNumber(gd, result, RxSetTraceFile(gd, text.c_str()));
     case PackageVariable::Error: {
       CurlPackageData *data = PackageData(gd);
-      // A prefix the record cannot hold is refused rather than cut to other variables' names.
-      if (text.size() >= sizeof data->error_prefix)
+      // A prefix the record cannot hold is refused rather than cut to other variables' names;
+      // one that cannot begin a variable's name would make every error unseen.
+      if (!RxIsNamePrefix(text.data(), text.size()))
+        LARIAT_RAISE(gd, Error::InvalidStem);
+      else if (text.size() >= sizeof data->error_prefix)
         RxWriteLine(gd, stderr, "ERROR: Error prefix is too long. It must be <= %d",
                     static_cast<int>(sizeof data->error_prefix - 1));
       else
@@ -100,6 +109,11 @@ int SetPackageVariable(GlobalData *gd, PackageVariable variable, const RXSTRING 
     }
     case PackageVariable::Version: return RxReturnString(gd, result, "ERROR: Cannot set variable; VERSION");
     case PackageVariable::ConstantPrefix: {
+      // A prefix that cannot begin a variable's name would publish nothing.
+      if (!RxIsNamePrefix(text.data(), text.size())) {
+        LARIAT_RAISE(gd, Error::InvalidStem);
+        return RxReturnNumber(gd, result, 1);
+      }
       const int rc = RxSetConstantPrefix(gd, text.c_str());
       // Only a prefix that changed leaves constants to drop; after a refused one the
       // previous prefix may name the program's own variables.

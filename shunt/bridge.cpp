@@ -5,11 +5,13 @@
 #include <rexxsaa.h>
 
 #include "bridge.h"
+#include "private_file.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +84,30 @@ APIRET OwnFreeMemory(PVOID block) noexcept {
   return 0;
 }
 
+// Why tracing stays off although SHUNT_TRACEFILE is set: said once a process.
+void ReportTraceOff(const char *name, const char *reason) noexcept {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  std::fprintf(stderr, "shunt: SHUNT_TRACEFILE %.*s: %s; tracing is off\n", static_cast<int>(kTraceNameLimit), name,
+               reason);
+}
+
 void ReadTraceSetting() noexcept {
   const char *name = std::getenv("SHUNT_TRACEFILE");
+  if (name == nullptr) return;
   // A name longer than the limit is refused rather than cut, so that no
   // trace lands in a file nobody asked for.
-  if (name == nullptr || std::strlen(name) > kTraceNameLimit) {
+  if (std::strlen(name) > kTraceNameLimit) {
+    ReportTraceOff(name, "the name is too long");
     return;
+  }
+  if (std::strcmp(name, "stderr") != 0) {
+    std::FILE *file = platform::OpenPrivateFile(name, true);
+    if (!file) {
+      ReportTraceOff(name, std::strerror(errno));
+      return;
+    }
+    std::fclose(file);
   }
   {
     const std::lock_guard lock(trace_name_mutex);
@@ -244,7 +264,7 @@ void Trace(const char *format, ...) noexcept {
     const std::lock_guard lock(trace_name_mutex);
     if (std::strcmp(trace_name, "stderr") == 0) {
       std::vfprintf(stderr, format, arguments);
-    } else if (std::FILE *file = std::fopen(trace_name, "a")) {
+    } else if (std::FILE *file = platform::OpenPrivateFile(trace_name, true)) {
       std::vfprintf(file, format, arguments);
       std::fclose(file);
     }

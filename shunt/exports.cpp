@@ -159,19 +159,21 @@ struct Request {
   UCHAR code;
   const char *in;
   const char *out;
+  bool name_in;    // the "in" line shows the name given (for NEXTV the name is an
+                   // output: its buffer holds whatever the caller left there)
   bool value_in;   // the "in" line shows the value given
   bool value_out;  // the "out" line shows the value returned
 };
 
 constexpr std::array<Request, 8> kRequests{{
-    {RXSHV_SET, "in    RXSHV_SET", "out   RXSHV_SET", true, false},
-    {RXSHV_FETCH, "in  RXSHV_FETCH", "out RXSHV_FETCH", false, true},
-    {RXSHV_DROPV, "in  RXSHV_DROPV", "out RXSHV_DROPV", false, false},
-    {RXSHV_SYSET, "in  RXSHV_SYSET", "out RXSHV_SYSET", true, false},
-    {RXSHV_SYDRO, "in  RXSHV_SYDRO", "out RXSHV_SYDRO", false, false},
-    {RXSHV_NEXTV, "in  RXSHV_NEXTV", "out RXSHV_NEXTV", false, false},
-    {RXSHV_PRIV, "in   RXSHV_PRIV", "out  RXSHV_PRIV", false, true},
-    {RXSHV_EXIT, "in   RXSHV_EXIT", "out  RXSHV_EXIT", false, false},
+    {RXSHV_SET, "in    RXSHV_SET", "out   RXSHV_SET", true, true, false},
+    {RXSHV_FETCH, "in  RXSHV_FETCH", "out RXSHV_FETCH", true, false, true},
+    {RXSHV_DROPV, "in  RXSHV_DROPV", "out RXSHV_DROPV", true, false, false},
+    {RXSHV_SYSET, "in  RXSHV_SYSET", "out RXSHV_SYSET", true, true, false},
+    {RXSHV_SYDRO, "in  RXSHV_SYDRO", "out RXSHV_SYDRO", true, false, false},
+    {RXSHV_NEXTV, "in  RXSHV_NEXTV", "out RXSHV_NEXTV", false, false, false},
+    {RXSHV_PRIV, "in   RXSHV_PRIV", "out  RXSHV_PRIV", true, false, true},
+    {RXSHV_EXIT, "in   RXSHV_EXIT", "out  RXSHV_EXIT", true, false, false},
 }};
 static_assert(std::all_of(kRequests.begin(), kRequests.end(),
                           [](const Request &request) { return request.in != nullptr && request.out != nullptr; }));
@@ -185,6 +187,10 @@ const Request *RequestOf(const SHVBLOCK &block) noexcept {
 void RequestInLine(const SHVBLOCK &block) noexcept {
   const Request *request = RequestOf(block);
   if (request == nullptr) {
+    return;
+  }
+  if (!request->name_in) {
+    Trace("%s: shvnamelen: %lu\n", request->in, block.shvnamelen);
     return;
   }
   const Shown name = ShownText(&block.shvname);

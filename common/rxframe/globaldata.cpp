@@ -1,6 +1,7 @@
 // The per-thread GlobalData record: creation, the tracked allocator, package start and
 // termination, and the record's settings.
 #include "platform.h"
+#include "private_file.h"
 #include "rxframe.h"
 
 #include <cstdlib>
@@ -148,7 +149,7 @@ int RxSetTraceFile(GlobalData *gd, const char *name) noexcept {
     return 0;
   }
   // A name the record cannot hold is refused rather than cut to another file's name.
-  FILE *file = std::strlen(name) < sizeof gd->trace_file_name ? std::fopen(name, "a") : nullptr;
+  FILE *file = std::strlen(name) < sizeof gd->trace_file_name ? platform::OpenPrivateFile(name, true) : nullptr;
   if (file) {
     gd->trace_stream = file;
     CopyText(gd->trace_file_name, sizeof gd->trace_file_name, name);

@@ -18,11 +18,35 @@ bool RxMaskUrlPasswords(std::string_view text, std::string &shown) {
   return masked;
 }
 
+size_t RxSecretHeaderPrefix(std::string_view text) noexcept {
+  static constexpr std::string_view kSecretHeaders[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return 0;
+  const std::string_view name = text.substr(0, colon);
+  for (std::string_view secret : kSecretHeaders) {
+    if (name.size() != secret.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < name.size(); ++i)
+      same = static_cast<char>(name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]) == secret[i];
+    if (!same) continue;
+    size_t end = colon + 1;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+    return end;
+  }
+  return 0;
+}
+
 RxShownText::RxShownText(const char *text, size_t length) noexcept
     : text_(text ? std::string_view(text, length) : std::string_view()) {
-  if (text_.find("://") == std::string_view::npos) return;
+  const size_t header = RxSecretHeaderPrefix(text_);
+  if (!header && text_.find("://") == std::string_view::npos) return;
   try {
-    if (RxMaskUrlPasswords(text_, masked_)) text_ = masked_;
+    if (header) {
+      masked_.assign(text_.substr(0, header)).append(RXFRAME_MASK);
+      text_ = masked_;
+    } else if (RxMaskUrlPasswords(text_, masked_)) {
+      text_ = masked_;
+    }
   } catch (...) {
     text_ = RXFRAME_MASK;
   }

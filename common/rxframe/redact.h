@@ -1,5 +1,7 @@
-// Keeping passwords out of trace lines: the password part of any
-// "scheme://user:password@host" in a text is shown masked.
+// Keeping secrets out of trace lines: the password part of any
+// "scheme://user:password@host" in a text, and the value of a header line that carries
+// credentials or cookies (Authorization, Proxy-Authorization, Cookie, Set-Cookie), are
+// shown masked.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,12 @@ inline constexpr std::string_view RXFRAME_MASK = "********";
 // text holds none.
 bool RxMaskUrlPasswords(std::string_view text, std::string &shown);
 
+// The length of a header line's name, colon and blanks when the line is one whose value
+// is secret; 0 for any other text.
+size_t RxSecretHeaderPrefix(std::string_view text) noexcept;
+
 // A text as a trace line may show it: the text itself, or a masked copy when it holds a
-// URL password (the mask alone when no copy can be made).
+// URL password or is a secret header line (the mask alone when no copy can be made).
 class RxShownText {
  public:
   RxShownText(const char *text, size_t length) noexcept;

@@ -180,9 +180,26 @@ int RxCompareNoCase(GlobalData *gd, const char *one, const char *two, int count)
 char *RxStrToUpper(GlobalData *gd, char *text) noexcept;
 
 // --- REXX variable access ------------------------------------------------------------
-// Whether an argument names a stem: a text ending in ".".
+// Whether a character may stand in a variable's name: the interpreter refuses a name
+// with any other (a blank, "=", "-", a control character, a NUL byte).
+constexpr bool RxIsSymbolCharacter(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '!' ||
+         c == '?' || c == '_' || c == '$' || c == '#' || c == '@';
+}
+
+// Whether a text can begin the names of variables: symbol characters only, the first
+// not "." (the empty text can).
+inline bool RxIsNamePrefix(const char *text, size_t length) noexcept {
+  if (length && (!text || text[0] == '.')) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (!RxIsSymbolCharacter(text[i])) return false;
+  return true;
+}
+
+// Whether an argument names a stem: a name prefix that ends with ".".
 inline bool RxIsStemName(const RXSTRING &arg) noexcept {
-  return arg.strptr && arg.strlength > 0 && arg.strptr[arg.strlength - 1] == '.';
+  return arg.strptr && arg.strlength > 0 && arg.strptr[arg.strlength - 1] == '.' &&
+         RxIsNamePrefix(arg.strptr, arg.strlength);
 }
 
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept;

@@ -162,15 +162,18 @@ static int probe(void) {
   print_result("RexxDeregisterFunction", RexxDeregisterFunction("PROBEFN"));
   print_result("RexxQueryFunction", RexxQueryFunction("PROBEFN"));
 
-  /* One request of every code, then SYFET and an unknown code, which get no trace lines. */
+  /* One request of every code, then SYFET and an unknown code, which get no trace lines.
+     The NEXTV name buffer holds stale bytes that the trace must not show. */
   static const struct {
     UCHAR code;
     const char *name;
     const char *value;
   } request_data[] = {
-      {RXSHV_SET, "S", "v1"},   {RXSHV_FETCH, "F", NULL},  {RXSHV_DROPV, "D", NULL},      {RXSHV_SYSET, "Y", "v2"},
-      {RXSHV_SYDRO, "R", NULL}, {RXSHV_NEXTV, NULL, NULL}, {RXSHV_PRIV, "VERSION", NULL}, {RXSHV_EXIT, NULL, NULL},
-      {RXSHV_SYFET, "Z", NULL}, {99, "U", NULL},
+      {RXSHV_SET, "S", "v1"},        {RXSHV_FETCH, "F", NULL},
+      {RXSHV_DROPV, "D", NULL},      {RXSHV_SYSET, "Y", "v2"},
+      {RXSHV_SYDRO, "R", NULL},      {RXSHV_NEXTV, "stale-secret", NULL},
+      {RXSHV_PRIV, "VERSION", NULL}, {RXSHV_EXIT, NULL, NULL},
+      {RXSHV_SYFET, "Z", NULL},      {99, "U", NULL},
   };
   enum { request_count = sizeof request_data / sizeof request_data[0] };
   SHVBLOCK requests[request_count];

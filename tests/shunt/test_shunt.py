@@ -99,7 +99,7 @@ def probe_trace(m):
         'in  RXSHV_DROPV: shvname: "D" shvnamelen: 1',
         'in  RXSHV_SYSET: shvname: "Y" shvnamelen: 1 shvvalue: "v2" shvvaluelen: 2',
         'in  RXSHV_SYDRO: shvname: "R" shvnamelen: 1',
-        'in  RXSHV_NEXTV: shvname: "" shvnamelen: 0',
+        'in  RXSHV_NEXTV: shvnamelen: 12',   # the name buffer is an output: its stale bytes stay unseen
         'in   RXSHV_PRIV: shvname: "VERSION" shvnamelen: 7',
         'in   RXSHV_EXIT: shvname: "" shvnamelen: 0',
         'out   RXSHV_SET: shvret: c',
@@ -304,13 +304,18 @@ class Regina(BridgeTest):
         def limit_name(length):
             return os.path.join(self.directory, "t" * (length - len(self.directory) - 1))
 
+        missing = os.path.join(self.directory, "missing", "shunt.trace")
         cases = [
-            # label, SHUNT_TRACEFILE, file expected to hold the trace, trace on stderr
-            ("unset", None, None, False),
+            # label, SHUNT_TRACEFILE, file expected to hold the trace, standard error: the trace
+            # (True), nothing (""), or the one line that says why tracing is off
+            ("unset", None, None, ""),
             ("stderr", "stderr", None, True),
-            ("unopenable", os.path.join(self.directory, "missing", "shunt.trace"), None, False),
-            ("255 characters", limit_name(255), limit_name(255), False),
-            ("256 characters are refused", limit_name(256), None, False),
+            ("unopenable", missing, None,
+             "shunt: SHUNT_TRACEFILE %s: No such file or directory; tracing is off\n" % missing),
+            ("a directory", "/", None, "shunt: SHUNT_TRACEFILE /: Is a directory; tracing is off\n"),
+            ("255 characters", limit_name(255), limit_name(255), ""),
+            ("256 characters are refused", limit_name(256), None,
+             "shunt: SHUNT_TRACEFILE %s: the name is too long; tracing is off\n" % limit_name(256)[:255]),
         ]
         for label, value, trace_file, on_stderr in cases:
             with self.subTest(label):
@@ -319,12 +324,14 @@ class Regina(BridgeTest):
                 run = self.run_program(SHUNT_TRACEFILE=value)
                 self.assertEqual(sorted(os.listdir(self.directory)),
                                  [os.path.basename(trace_file)] if trace_file else [])
-                if on_stderr:
+                if trace_file:
+                    self.assertEqual(os.stat(trace_file).st_mode & 0o777, 0o600, "the owner's alone")
+                if on_stderr is True:
                     startup, _ = self.split_startup(run.stderr.splitlines())
                     self.assert_lines(startup, self.STARTUP)
                     self.assertIn('MARTEN RexxStart(): ArgCount: 1', run.stderr)
                 else:
-                    self.assertEqual(run.stderr, "")
+                    self.assertEqual(run.stderr, on_stderr)
 
     def test_trace_is_appended(self):
         with open(self.trace_file, "w", encoding="utf-8") as trace:

@@ -15,7 +15,9 @@ added.3 = "'', 'nokind', 'text/x-nokind', 'empty kind'"
 added.4 = "'FILE', 'files', 'text/x-one', 'a.txt', 'application/x-two', 'b.dat'"
 added.5 = "'F', 'untyped', '', 'b.dat'"
 added.6 = "'file', 'stems', 'types.', 'names.'"
-added.0 = 6
+added.7 = "'COPYCONTENTS', 'notype', , 'no type given'"
+added.8 = "'COPYCONTENTS', 'emptytype', '', 'empty type'"
+added.0 = 8
 types.0 = 2; types.1 = 'text/x-three'; types.2 = 'text/x-four'
 names.1 = 'b.dat'; names.2 = 'a.txt'
 do i = 1 to added.0
@@ -24,14 +26,15 @@ do i = 1 to added.0
 end
 
 /* Refused parts: the error variables name the reason; none of them reaches the form. */
-refused.1 = "'COPYCONTENTS', 'bad1', , 'contents'";          reason.1 = '-1 / 3 NULL'
+refused.1 = "'COPYCONTENTS', 'bad1', 'text/'||'00'x, 'c'";    reason.1 = '-3 / 0 '
 refused.2 = "'COPYCONTENTS', 'bad2', 'text/plain', , 'x'";   reason.2 = '-1 / 3 NULL'
 refused.3 = "'COPYCONTENTS', '', 'text/plain', 'x'";         reason.3 = '-12 / 0 '
 refused.4 = "'FILEX', 'bad4', 'text/plain', 'a.txt'";        reason.4 = '-3 / 0 '
 refused.5 = "'FILE', 'bad5', 'nostem.', 'names.'";           reason.5 = '-8 / 0 '
 refused.6 = "'FILE', 'bad6', 'short.', 'names.'";            reason.6 = '-8 / 0 '
 refused.7 = "'FILE', 'bad7', 'text/plain', , 'text/plain', 'a.txt'"; reason.7 = '-1 / 3 NULL'
-refused.0 = 7
+refused.8 = "'FILE', 'bad8', 'text/plain', 'a.txt'||'00'x||'.x'"; reason.8 = '-6 / 0 '
+refused.0 = 8
 short.0 = 2; short.1 = 'text/plain'
 do i = 1 to refused.0
   interpret 'r = CurlFormAdd(h,' refused.i')'
@@ -56,8 +59,10 @@ call contains body, 'filename="b.dat"' || crlf || 'Content-Type: application/x-t
 call contains body, 'name="untyped"; filename="b.dat"' || crlf || 'Content-Type: application/octet-stream' || crlf
 call contains body, 'filename="b.dat"' || crlf || 'Content-Type: text/x-three' || crlf
 call contains body, 'filename="a.txt"' || crlf || 'Content-Type: text/x-four' || crlf
+call contains body, 'name="notype"' || crlf || crlf || 'no type given' || crlf
+call contains body, 'name="emptytype"' || crlf || crlf || 'empty type' || crlf
 call check pos('name="bad', body), 0
-call check count(body, 'Content-Disposition: form-data;'), 6
+call check count(body, 'Content-Disposition: form-data;'), 8
 
 /* After CurlFormFree the next part starts a new form; freeing no form is harmless. */
 call check CurlFormFree(h), ''

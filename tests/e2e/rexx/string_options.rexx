@@ -14,13 +14,15 @@ call check header('User-Agent'), 'lariat-case/1.0'
 call check header('Cookie'), 'a=1; b=2'
 call check header('Referer'), 'http://127.0.0.1/from'
 
-/* A zero byte inside a value ends the text libcurl sees; setting it again replaces it. */
+/* A zero byte inside a value would end the text libcurl sees: the value is refused
+   and the one set before stays. */
 call CurlSetopt h, 'USERAGENT', 'short'||'00'x||'hidden'
+call check curlerror.intcode curlerror.interrm, '-3 LARIAT-03: Invalid Option: USERAGENT (a NUL byte in its value)'
 call CurlSetopt h, 'CUSTOMREQUEST', 'GET'
 call CurlSetopt h, 'OUTSTEM', 'seen.', '0d0a'x
 call CurlPerform h
 call check seen.1, 'GET /echo HTTP/1.1'
-call check header('User-Agent'), 'short'
+call check header('User-Agent'), 'lariat-case/1.0'
 call CurlCleanup h
 say 'ok'
 exit 0
