@@ -217,10 +217,7 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
       const std::string_view text = ArgumentText(argv[i]);
       if (secret) {
         shown[i] = AsArgument(RXFRAME_MASK);
-      } else if (const size_t header = RxSecretHeaderPrefix(text)) {
-        masked[i].assign(text.substr(0, header)).append(RXFRAME_MASK);
-        shown[i] = AsArgument(masked[i]);
-      } else if (RxMaskUrlPasswords(text, masked[i])) {
+      } else if (RxMaskSecretHeader(text, masked[i]) || RxMaskUrlPasswords(text, masked[i])) {
         shown[i] = AsArgument(masked[i]);
       }
     }

@@ -18,7 +18,11 @@ bool RxMaskUrlPasswords(std::string_view text, std::string &shown) {
   return masked;
 }
 
-size_t RxSecretHeaderPrefix(std::string_view text) noexcept {
+namespace {
+
+// The length of a header line's name, colon and blanks when the line is one whose value
+// is secret; 0 for any other text.
+size_t SecretHeaderPrefix(std::string_view text) noexcept {
   static constexpr std::string_view kSecretHeaders[] = {"authorization", "proxy-authorization", "cookie", "set-cookie"};
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) return 0;
@@ -36,17 +40,20 @@ size_t RxSecretHeaderPrefix(std::string_view text) noexcept {
   return 0;
 }
 
+}  // namespace
+
+bool RxMaskSecretHeader(std::string_view text, std::string &shown) {
+  const size_t header = SecretHeaderPrefix(text);
+  if (!header) return false;
+  shown.append(text.substr(0, header)).append(RXFRAME_MASK);
+  return true;
+}
+
 RxShownText::RxShownText(const char *text, size_t length) noexcept
     : text_(text ? std::string_view(text, length) : std::string_view()) {
-  const size_t header = RxSecretHeaderPrefix(text_);
-  if (!header && text_.find("://") == std::string_view::npos) return;
+  if (text_.find(':') == std::string_view::npos) return;
   try {
-    if (header) {
-      masked_.assign(text_.substr(0, header)).append(RXFRAME_MASK);
-      text_ = masked_;
-    } else if (RxMaskUrlPasswords(text_, masked_)) {
-      text_ = masked_;
-    }
+    if (RxMaskSecretHeader(text_, masked_) || RxMaskUrlPasswords(text_, masked_)) text_ = masked_;
   } catch (...) {
     text_ = RXFRAME_MASK;
   }

@@ -15,9 +15,9 @@ inline constexpr std::string_view RXFRAME_MASK = "********";
 // text holds none.
 bool RxMaskUrlPasswords(std::string_view text, std::string &shown);
 
-// The length of a header line's name, colon and blanks when the line is one whose value
-// is secret; 0 for any other text.
-size_t RxSecretHeaderPrefix(std::string_view text) noexcept;
+// Appends text to shown with the value masked when text is a header line whose value is
+// secret; false (shown untouched) for any other text.
+bool RxMaskSecretHeader(std::string_view text, std::string &shown);
 
 // A text as a trace line may show it: the text itself, or a masked copy when it holds a
 // URL password or is a secret header line (the mask alone when no copy can be made).
