@@ -39,12 +39,12 @@ void SetCURLError(GlobalData *gd, int code, const char *text) noexcept;
 void ClearCURLError(GlobalData *gd) noexcept;
 
 #define LARIAT_RAISE(gd, error) SetIntError((gd), __FILE_NAME__, __LINE__, (error))
+#define LARIAT_RAISE_NAMED(gd, error, name) SetNamedIntError((gd), __FILE_NAME__, __LINE__, (error), (name))
 
 // A text value with a NUL byte, refused where it would reach a C interface cut short:
 // internal error 3 naming the option or function whose value it was.
 int SetNulValueError(GlobalData *gd, const char *file, int line, std::string_view name) noexcept;
 #define LARIAT_RAISE_NUL(gd, name) SetNulValueError((gd), __FILE_NAME__, __LINE__, (name))
-#define LARIAT_RAISE_NAMED(gd, error, name) SetNamedIntError((gd), __FILE_NAME__, __LINE__, (error), (name))
 
 // A failed libcurl call: internal error 1, then the libcurl pair with the code's name.
 void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noexcept;

@@ -86,10 +86,10 @@ int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRX
   // no block to allocate and release for the usual short texts.
   char local[RXFRAME_AUTOBUFLEN + 1];
   const bool fits = length <= RXFRAME_AUTOBUFLEN / growth;
-  char *out = fits ? local
-              : length < (SIZE_MAX - 1) / growth
-                  ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
-                  : nullptr;
+  char *out = local;
+  if (!fits)
+    out = length < (SIZE_MAX - 1) / growth ? static_cast<char *>(platform::AllocInterpreterBlock(length * growth + 1))
+                                           : nullptr;
   if (!out) {
     LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");

@@ -7,15 +7,17 @@
 
 #include <string_view>
 
-// The given name, case-insensitively: a row whose whole name it is wins wherever that row
-// stands; otherwise the first row whose name begins with it. Only rows that fit are
-// considered, and a row without a name ends the table. Looking for the exact name first
-// keeps a row reachable when a longer name that begins with it stands before it.
+// A name's first character in upper case (NUL for the empty name): rows whose initial
+// differs are passed over without comparing the rest.
 constexpr char FoldedInitial(std::string_view name) noexcept {
   const char c = name.empty() ? '\0' : name.front();
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The given name, case-insensitively: a row whose whole name it is wins wherever that row
+// stands; otherwise the first row whose name begins with it. Only rows that fit are
+// considered, and a row without a name ends the table. Looking for the exact name first
+// keeps a row reachable when a longer name that begins with it stands before it.
 template <typename Row, size_t N, typename Fits>
 const Row *FindNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_view given, Fits fits) noexcept {
   const Row *first_extending = nullptr;

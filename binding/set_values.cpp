@@ -75,10 +75,15 @@ Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
   return GiveKept(gd, transfer, row.option, list, std::move(kept));
 }
 
-// Opens the file a write kind names into file; false (error 6 raised) when it cannot.
-bool OpenNamed(GlobalData *gd, const RXSTRING &name, const char *mode, TransferFile &file) noexcept {
+// Whether a file the package makes may hold secrets, and so is made for its owner alone.
+enum class FileAccess { Shared, OwnerOnly };
+
+// Opens the file a file kind names into file; false (error 6 raised) when it cannot.
+bool OpenNamed(GlobalData *gd, const RXSTRING &name, const char *mode, TransferFile &file,
+               FileAccess access = FileAccess::Shared) noexcept {
   try {
-    if (file.Open(std::string(ArgumentText(name)), mode)) return true;
+    const std::string text(ArgumentText(name));
+    if (access == FileAccess::OwnerOnly ? file.OpenPrivate(text, mode[0] == 'a') : file.Open(text, mode)) return true;
   } catch (const std::bad_alloc &) {
   }
   LARIAT_RAISE(gd, Error::InvalidFile);
@@ -136,12 +141,7 @@ Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bo
   TransferFile &file = transfer.error_file();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    bool made = false;
-    try {
-      made = opened.OpenPrivate(std::string(ArgumentText(value)), append);
-    } catch (const std::bad_alloc &) {
-    }
-    if (!made) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened, FileAccess::OwnerOnly)) return Outcome::Refused;
     opened.MoveTo(file);
   }
   CURL *easy = transfer.easy();

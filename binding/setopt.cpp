@@ -127,19 +127,21 @@ Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
 // values reach libcurl, and a value that names none sets nothing.
 Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row, ULONG argc,
                           PRXSTRING argv) noexcept {
+  if (row.kind == LARIATOPT_TLSAUTH) {
+    // One name counts. libcurl knows the methods by name and refuses the name NONE; no
+    // method is its default, which the null text restores.
+    const OptionValueEntry *named = FindOptionValue(gd, row.kind, ArgumentText(argv[2]));
+    if (!named) return Outcome::Set;
+    const char *method = named->value == CURL_TLSAUTH_NONE ? nullptr : named->name.data();
+    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, method));
+  }
   long bits = 0;
   for (ULONG i = 2; i < argc; ++i) {
     const OptionValueEntry *named = FindOptionValue(gd, row.kind, ArgumentText(argv[i]));
     if (!named) return Outcome::Set;
     bits |= named->value;
   }
-  if (row.kind == LARIATOPT_GSSAPI_DELEGATION)
-    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
-  // libcurl knows the TLS authentication methods by name and refuses the name NONE; no
-  // method is its default, which the null text restores. One name counts.
-  const OptionValueEntry *named = FindOptionValue(gd, row.kind, ArgumentText(argv[2]));
-  const char *method = named->value == CURL_TLSAUTH_NONE ? nullptr : named->name.data();
-  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, method));
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
 }
 
 // Options of libcurl's that no row handles: libcurl's type decides the value.

@@ -151,8 +151,7 @@ class Transfer {
   // result to report (a failed write to a file, or a stem past its limit, replace a
   // success) with its message in *message.
   CURLcode Conclude(CURLcode code, std::string *message) noexcept;
-  // Then delivers the stems and puts the stream options back to libcurl's defaults.
-  // Delivers into the output and header stems (false when an element could not be set)
+  // Then delivers into the output and header stems (false when an element could not be set)
   // and puts the stream options back to libcurl's defaults.
   [[nodiscard]] bool Deliver() noexcept;
 
