@@ -158,6 +158,19 @@ def check_upload_routine(t, out, d):
                   % (len(UPLOADED_ROWS), len(UPLOADED_ROWS), hashlib.sha256(UPLOADED_ROWS).hexdigest()))
 
 
+def check_urls(t, out, d):
+    port = INFO["http"]["url"].rsplit(":", 1)[1]
+    query = "name=Ada+Lovelace&note=1+%2b+1+%3d+2&topic=REXX+%26+C"
+    t.assertTrue(out.startswith("Scheme http, host 127.0.0.1, port %s, path /echo\nNo query\n" % port), out)
+    t.assertIn("Built %s?%s\n" % (http("/echo"), query), out)
+    t.assertIn("  ../img/logo.png              http://example.org/docs/img/logo.png\n"
+               "  //cdn.example.net/site.css   http://cdn.example.net/site.css\n"
+               "  ?page=2                      http://example.org/docs/guide/intro.html?page=2\n"
+               "  #usage                       http://example.org/docs/guide/intro.html?lang=en#usage\n", out)
+    t.assertIn("  http:next                    refused: LARIAT-23: URL refused by libcurl: CURLUE_BAD_SLASHES", out)
+    t.assertTrue(out.endswith("The server received: GET /echo?%s HTTP/1.1\n" % query), out)
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -178,6 +191,7 @@ CASES = [
     ("progress.rexx", "lariat", lambda d: [http("/bytes?n=1000000"), "page.bin"], check_progress),
     ("count_lines.rexx", "lariat", lambda d: [http("/bytes?lines=30000&chunked=1"), "XYZ"], check_count_lines),
     ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
+    ("urls.rexx", "lariat", lambda d: [http("/echo")], check_urls),
 ]
 
 # What an example writes to standard error, where it writes anything.
