@@ -246,8 +246,8 @@ int SetParts(GlobalData *gd, CURLU *url, std::string_view stem, unsigned int fla
     name.assign(stem).append(kUrlParts[i].name);
     if (const char *text = texts[i].get())
       lost |= SetRexxVariable(gd, name.data(), name.size(), text, std::strlen(text)) != 0;
-    else
-      DropRexxVariable(gd, name.data(), name.size());  // fails only for a part that was not set
+    else if (StemElement(gd, name).ok())  // dropping an unset variable would trace a failure
+      DropRexxVariable(gd, name.data(), name.size());
   }
   if (lost) LARIAT_RAISE(gd, Error::InvalidStem);
   return ReturnEmpty(gd, result);
