@@ -51,6 +51,8 @@ u.PATH = '/a b/' || 'c3bc'x
 u.PORT = 8443
 call check CurlUrlBuild('u.', 'URLENCODE'), 'https://example.org:8443/a%20b/%c3%bc?q%3dnew', 'encoded, lower case'
 call check answer(CurlUrlBuild('u.', 'urlencode nosuch')), 'LARIAT-03: Invalid Option: nosuch'
+u.QUERY = 'tag=#1 x'
+call check answer(CurlUrlBuild('u.', 'URLENCODE')), 'https://example.org:8443/a%20b/%c3%bc?tag%3d%231+x', 'a "#" in the query'
 u.PORT = 'x'
 call check answer(CurlUrlBuild('u.')), 'LARIAT-23: URL refused by libcurl: CURLUE_BAD_PORT_NUMBER (Port number was',
   || ' not a decimal number between 0 and 65535)'
