@@ -89,7 +89,7 @@ void NoticeUnwinds(GlobalData *gd) noexcept {
   for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
     Run &run = **it;
     if (run.abandoned) continue;
-    if (run.in_routine && run.unwinds == InterpreterUnwinds()) {
+    if (run.in_routine) {
       if (!source_read) source = ProgramSource();
       source_read = true;
       // The call comes from this run's routine (or from code a trap took there, which
@@ -116,7 +116,6 @@ bool BeginRoutineCall(GlobalData *gd, Run &run) noexcept {
     if (each->in_routine && !each->abandoned) ++nested;
   if (nested >= kMostNestedRoutines) return false;
   run.in_routine = true;
-  run.unwinds = InterpreterUnwinds();
   LeaveRunCode();
   return true;
 }

@@ -6,9 +6,10 @@
 // whether each transfer has ended within it or not. The thread's package data keeps its
 // runs in a stack, innermost last. The program's REXX code runs only inside the runs'
 // routine calls, so a call into the package made while a run is in none of its routine
-// calls, or from another program file than the one whose routine it calls, or after the
-// interpreter left a signal handler without returning, comes from code that unwound the
-// run: the run is abandoned. An abandoned run is kept, with what it still refers to,
+// calls, or from another program file than the one whose routine it calls, comes from
+// code that unwound the run: the run is abandoned. Code that a trap or a SIGNAL took to
+// another label of the routine's file goes on inside the routine's call and cannot be
+// told from the routine: its calls are the routine's. An abandoned run is kept, with what it still refers to,
 // until the thread's package data goes; should a routine call of it return after all,
 // it runs on.
 #pragma once
@@ -45,7 +46,6 @@ struct Run {
   bool lost = false;    // a stem element of a transfer could not be set
   std::string source;   // the program file whose routines the run calls
   bool in_routine = false;
-  uint64_t unwinds = 0;  // the interpreter's unwinds from signal handlers as the routine call began
   bool abandoned = false;
 };
 

@@ -10,8 +10,6 @@ namespace {
 constexpr int kWatched[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<uint64_t> seen{0};
-std::atomic<uint64_t> passing{0};
-std::atomic<uint64_t> passed{0};
 std::atomic<int> in_run_code{0};
 std::atomic<bool> hangup_held{false};
 struct sigaction previous[std::size(kWatched)];
@@ -26,7 +24,9 @@ void Install(size_t i) noexcept {
   if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnSignal) return;
   struct sigaction ours {};
   ours.sa_sigaction = OnSignal;
-  ours.sa_flags = SA_SIGINFO | SA_RESTART;
+  // The interpreter's SIGHUP handler jumps out of the handler: were the signal blocked
+  // while it runs, it would stay blocked after the jump, and the next one never come.
+  ours.sa_flags = SA_SIGINFO | SA_RESTART | (kWatched[i] == SIGHUP ? SA_NODEFER : 0);
   sigemptyset(&ours.sa_mask);
   previous[i] = current;
   sigaction(kWatched[i], &ours, nullptr);
@@ -56,9 +56,7 @@ void OnSignal(int signal, siginfo_t *info, void *context) noexcept {
       hangup_held.store(true, std::memory_order_relaxed);
       return;
     }
-    passing.fetch_add(1, std::memory_order_relaxed);
     PassOn(i, info, context);
-    passed.fetch_add(1, std::memory_order_relaxed);
     Install(i);
   }
 }
@@ -77,8 +75,4 @@ void LeaveRunCode() noexcept { in_run_code.fetch_sub(1, std::memory_order_relaxe
 
 void PassOnHeldSignals() noexcept {
   if (hangup_held.exchange(false, std::memory_order_relaxed)) raise(SIGHUP);
-}
-
-uint64_t InterpreterUnwinds() noexcept {
-  return passing.load(std::memory_order_relaxed) - passed.load(std::memory_order_relaxed);
 }

@@ -5,11 +5,12 @@
 // if the package had not been there. The interpreter re-installs its handler whenever it
 // runs, so the package checks its own at every run and after every signal.
 //
-// The interpreter's SIGHUP handler does not return: it leaves the running external
-// function from inside the signal handler. While the package's own code of a run runs
-// (not a routine), a SIGHUP is therefore held until the run has ended its transfers, and
-// passed on then. One count serves every thread of the process: a signal that reaches
-// one thread while another runs package code may be held for that other's run.
+// The interpreter's SIGHUP handler does not return: it jumps from inside the signal
+// handler to the clause it interrupts (with HALT trapped, to the trap), leaving any C
+// frame in between. While the package's own code of a run runs (not a routine), a SIGHUP
+// is therefore held until the run has ended its transfers, and passed on then; in a
+// routine it goes on at once, and the routine's call stays as after any trapped HALT. One count serves every thread of
+// the process: a signal that reaches one thread while another runs package code may be held for that other's run.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,3 @@ void EnterRunCode() noexcept;
 void LeaveRunCode() noexcept;
 // After a run: passes on a SIGHUP held during it (which may not return).
 void PassOnHeldSignals() noexcept;
-
-// How many times a handler passed a signal on to did not return: the interpreter
-// unwound from inside it.
-uint64_t InterpreterUnwinds() noexcept;
