@@ -61,7 +61,6 @@ Run *StartRun(GlobalData *gd, Transfer *const *transfers, size_t count) noexcept
     run->messages.resize(count);
     run->ended.assign(count, false);
     run->transfers.assign(transfers, transfers + count);
-    run->source = ProgramSource();
     runs.push_back(std::move(run));
   } catch (const std::bad_alloc &) {
     return nullptr;
@@ -115,6 +114,10 @@ bool BeginRoutineCall(GlobalData *gd, Run &run) noexcept {
   for (const std::unique_ptr<Run> &each : PackageData(gd)->runs)
     if (each->in_routine && !each->abandoned) ++nested;
   if (nested >= kMostNestedRoutines) return false;
+  // Read at the first routine call, while the program that started the run still is the
+  // one running: a run without routines never needs it.
+  if (!run.source_read) run.source = ProgramSource();
+  run.source_read = true;
   run.in_routine = true;
   LeaveRunCode();
   return true;

@@ -45,6 +45,7 @@ struct Run {
   std::string results;  // CurlMultiPerform's results stem, copied before any routine runs
   bool lost = false;    // a stem element of a transfer could not be set
   std::string source;   // the program file whose routines the run calls
+  bool source_read = false;
   bool in_routine = false;
   bool abandoned = false;
 };

@@ -3,7 +3,8 @@
 // structure) belongs to the transfer that was given it, and so do the stems that receive
 // its body and header lines and libcurl's error text buffer. The transfer is the
 // userdata of every callback libcurl makes for it; it ends with its handle (CurlCleanup,
-// or the end of the thread's package data).
+// or the end of the thread's package data), except that a run holding it keeps the
+// retired rest until the run goes (runner.h).
 #pragma once
 
 #include "handles.h"
