@@ -35,7 +35,7 @@ class Signals(LariatTestCase):
                     time.sleep(0.02)
                 if n > 1:
                     longest = max(longest, time.monotonic() - sent)
-                time.sleep(0.3)
+                time.sleep(0.5)
                 sent = time.monotonic()
                 proc.send_signal(sig)
             out, err = proc.communicate(timeout=WAIT + 5)
@@ -74,19 +74,25 @@ signal next
     def test_halt_in_a_routine_leaves_the_program_inside_the_routines_call(self):
         program = r"""
 signal on halt name halted
-h = CurlInit()
-call CurlSetopt h, 'URL', value('LARIAT_RAW_STALL',,'ENVIRONMENT')
-call CurlSetopt h, 'HEADERFILE', 'head.txt'
-call CurlSetopt h, 'XFERINFOFUNCTION', 'busy'
-call CurlPerform h
-say 'perform:' curlerror.intcode curlerror.curlcode curlerror.curlerrm
+stall = value('LARIAT_RAW_STALL',,'ENVIRONMENT')
+m.0 = 2
+do i = 1 to 2
+  m.i = CurlInit(); call CurlSetopt m.i, 'URL', stall; call CurlSetopt m.i, 'HEADERFILE', 'head'i'.txt'
+end
+call CurlSetopt m.1, 'XFERINFOFUNCTION', 'busy'
+outside = CurlInit()
+failed = CurlMultiPerform('m.', 'r.')
+say 'multi:' failed r.1 r.2 r.1.errm
 exit 0
 halted:
-  call CurlSetopt h, 'URL', 'http://127.0.0.1:1/'; said = curlerror.intcode
-  x = CurlGetinfo(h, 'RESPONSE_CODE');             said = said curlerror.intcode x
-  call CurlCleanup h;                              said = said curlerror.intcode
-  say 'halted:' said '/' linein('head.txt')
+  say 'halted:' probe(m.1) '/' probe(m.2) '/' probe(outside) '/' linein('head1.txt')
   return 0
+probe: procedure expose curlerror.
+  parse arg h
+  call CurlSetopt h, 'URL', 'http://127.0.0.1:1/'; said = curlerror.intcode
+  x = CurlGetinfo(h, 'RESPONSE_CODE');             said = said curlerror.intcode
+  call CurlCleanup h;                              said = said curlerror.intcode
+  return said
 busy:
   call charout 'started1', 'x'; call charout 'started1'
   do forever; nop; end
@@ -94,10 +100,9 @@ busy:
         for sig in (signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig):
                 code, out, err, waited = self.run_signalled(program, [sig])
-                self.assertEqual((code, out), (0, "halted: -16 0 200 0 / HTTP/1.1 200 OK\n"
-                                                  "perform: -1 42 Transfer ended by CurlCleanup\n"), err)
+                self.assertEqual((code, out), (0, "halted: -16 0 0 / -16 0 0 / 0 0 0 / HTTP/1.1 200 OK\n"
+                                                  "multi: 2 42 42 Transfer ended by CurlCleanup\n"), err)
                 self.assertLess(waited, WAIT)
-
 
 if __name__ == "__main__":
     unittest.main()
