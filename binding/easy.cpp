@@ -26,12 +26,8 @@ LARIAT_FUNCTION(CurlInit) {
 LARIAT_FUNCTION(CurlCleanup) {
   GlobalData *gd = BeginCurlFunction(Function::CurlCleanup, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], AbandonedTransfer::Accepted);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Ends);
   if (!transfer) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
-  if (*transfer && (*transfer)->State() == TransferState::Busy) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-    return RxReturnString(gd, result, "");
-  }
   if (*transfer) Handles(gd).RemoveTransfer((*transfer)->number());
   return RxReturnString(gd, result, "");
 }
@@ -39,16 +35,12 @@ LARIAT_FUNCTION(CurlCleanup) {
 LARIAT_FUNCTION(CurlReset) {
   GlobalData *gd = BeginCurlFunction(Function::CurlReset, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Changes);
   // libcurl does not accept a null handle here.
   if (transfer && *transfer) {
-    if ((*transfer)->State() == TransferState::Busy) {
-      LARIAT_RAISE(gd, Error::HandleBusy);
-    } else {
-      curl_easy_reset((*transfer)->easy());
-      // Its options are libcurl's defaults now, so it refers to none of the values kept.
-      (*transfer)->Reset();
-    }
+    curl_easy_reset((*transfer)->easy());
+    // Its options are libcurl's defaults now, so it refers to none of the values kept.
+    (*transfer)->Reset();
   }
   return RxReturnString(gd, result, "");
 }
