@@ -207,9 +207,14 @@ RAPIDJSON_NAMESPACE_END
 
 JsonText::~JsonText() { std::free(data_); }
 
+// The library's UTF-8 check reads all the bytes a sequence's first byte announces, so a
+// sequence cut short by the end reads up to three bytes past the terminator: the text
+// ends in four NUL bytes.
+constexpr size_t kTextEnd = 4;
+
 bool JsonText::Append(std::string_view piece) noexcept {
-  if (size_ + piece.size() + 1 > capacity_) {
-    size_t capacity = std::max<size_t>(capacity_ * 2, size_ + piece.size() + 1);
+  if (size_ + piece.size() + kTextEnd > capacity_) {
+    size_t capacity = std::max<size_t>(capacity_ * 2, size_ + piece.size() + kTextEnd);
     capacity = std::max<size_t>(capacity, 256);
     // realloc: a large block grows by remapping its pages, not by copying them.
     auto *grown = static_cast<char *>(std::realloc(data_, capacity));
@@ -219,7 +224,7 @@ bool JsonText::Append(std::string_view piece) noexcept {
   }
   if (!piece.empty()) std::memcpy(data_ + size_, piece.data(), piece.size());
   size_ += piece.size();
-  data_[size_] = '\0';
+  std::memset(data_ + size_, 0, kTextEnd);
   return true;
 }
 
@@ -303,7 +308,7 @@ std::unique_ptr<JsonDocument> JsonDocument::Parse(JsonText &text, JsonRefusal *r
   text.data_ = nullptr;
   text.size_ = text.capacity_ = 0;
   if (!block) {
-    block.reset(static_cast<char *>(std::calloc(1, 1)));
+    block.reset(static_cast<char *>(std::calloc(1, kTextEnd)));
     if (!block) return nullptr;
   }
   char *data = block.get();

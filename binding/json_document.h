@@ -46,8 +46,8 @@ struct JsonRefusal {
   std::string_view reason;
 };
 
-// A text to parse: a block of its own, with one byte past its end for a terminator,
-// grown as pieces are appended. Parsing takes it over.
+// A text to parse: a block of its own, with NUL bytes past its end, grown as pieces are
+// appended. Parsing takes it over.
 class JsonText {
  public:
   JsonText() noexcept = default;
