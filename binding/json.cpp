@@ -98,13 +98,28 @@ int ReturnDocument(GlobalData *gd, PRXSTRING result, std::unique_ptr<JsonDocumen
 // The elements 1 to count of a stem joined with line feeds; false, with error 8 or 4
 // raised, when an element is missing or memory ran out.
 bool JoinStem(GlobalData *gd, std::string_view stem, long count, JsonText *text) noexcept {
+  // Each element is fetched straight to the text's end, with room kept for the usual
+  // lines; a longer one is fetched again as a block of its own.
+  constexpr size_t kRoom = size_t{64} << 10;
   for (long i = 1; i <= count; ++i) {
-    StemElement element(gd, stem, i);
-    if (!element.ok()) {
+    if (!text->Reserve(kRoom)) {
+      LARIAT_RAISE(gd, Error::NoMemory);
+      return false;
+    }
+    const long long fetched =
+        FetchRexxVariableInto(gd, stem.data(), stem.size(), static_cast<int>(i), text->end(), text->room());
+    bool kept = fetched >= 0;
+    if (kept) {
+      text->Extend(static_cast<size_t>(fetched));
+    } else if (fetched == RXFRAME_FETCH_LONGER) {
+      StemElement element(gd, stem, i);
+      kept = element.ok() && text->Append(element.view());
+    }
+    if (!kept) {
       LARIAT_RAISE(gd, Error::InvalidStem);
       return false;
     }
-    if (!text->Append(element.view()) || (i < count && !text->Append("\n"))) {
+    if (i < count && !text->Append("\n")) {
       LARIAT_RAISE(gd, Error::NoMemory);
       return false;
     }

@@ -212,19 +212,28 @@ JsonText::~JsonText() { std::free(data_); }
 // ends in four NUL bytes.
 constexpr size_t kTextEnd = 4;
 
-bool JsonText::Append(std::string_view piece) noexcept {
-  if (size_ + piece.size() + kTextEnd > capacity_) {
-    size_t capacity = std::max<size_t>(capacity_ * 2, size_ + piece.size() + kTextEnd);
-    capacity = std::max<size_t>(capacity, 256);
-    // realloc: a large block grows by remapping its pages, not by copying them.
-    auto *grown = static_cast<char *>(std::realloc(data_, capacity));
-    if (!grown) return false;
-    data_ = grown;
-    capacity_ = capacity;
-  }
-  if (!piece.empty()) std::memcpy(data_ + size_, piece.data(), piece.size());
-  size_ += piece.size();
+bool JsonText::Reserve(size_t bytes) noexcept {
+  if (size_ + bytes + kTextEnd <= capacity_) return true;
+  const size_t capacity = std::max({capacity_ * 2, size_ + bytes + kTextEnd, size_t{256}});
+  // realloc: a large block grows by remapping its pages, not by copying them.
+  auto *grown = static_cast<char *>(std::realloc(data_, capacity));
+  if (!grown) return false;
+  data_ = grown;
+  capacity_ = capacity;
+  return true;
+}
+
+size_t JsonText::room() const noexcept { return capacity_ - size_ - kTextEnd; }
+
+void JsonText::Extend(size_t bytes) noexcept {
+  size_ += bytes;
   std::memset(data_ + size_, 0, kTextEnd);
+}
+
+bool JsonText::Append(std::string_view piece) noexcept {
+  if (!Reserve(piece.size())) return false;
+  if (!piece.empty()) std::memcpy(data_ + size_, piece.data(), piece.size());
+  Extend(piece.size());
   return true;
 }
 

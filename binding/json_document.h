@@ -57,6 +57,12 @@ class JsonText {
 
   // False when no memory is left.
   bool Append(std::string_view piece) noexcept;
+  // Makes room for at least bytes more at the end; false when no memory is left.
+  bool Reserve(size_t bytes) noexcept;
+  // The room at the end, and the bytes written there taken as part of the text.
+  char *end() noexcept { return data_ + size_; }
+  size_t room() const noexcept;
+  void Extend(size_t bytes) noexcept;
   size_t size() const noexcept { return size_; }
   std::string_view view() const noexcept { return {data_ ? data_ : "", size_}; }
 

@@ -70,6 +70,10 @@ call check CurlJsonParse('lines.', 'STEM') curlerror.interrm,,
   ' LARIAT-24: Not JSON: offset 21 (line 3, column 3): an element without a comma or "]" after it'
 lines.0 = 4
 call check CurlJsonParse('lines.', 'STEM') curlerror.intcode, ' -8', 'an element missing'
+/* Elements longer than the room kept for a line, first and later. */
+long.1 = '["' || copies('x', 200000) || '",'; long.2 = '"y",'; long.3 = '"' || copies('z', 300000) || '"]'; long.0 = 3
+j = CurlJsonParse('long.', 'STEM')
+call check length(CurlJsonGet(j, '/0')) CurlJsonGet(j, '/1') length(CurlJsonGet(j, '/2')), '200000 y 300000'
 call check CurlJsonParse('lines', 'STEM') curlerror.intcode, ' -8', 'not a stem'
 call check CurlJsonParse('lines.', 'LINES') curlerror.interrm, ' LARIAT-03: Invalid Option: LINES'
 empty.0 = 0
