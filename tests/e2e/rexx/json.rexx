@@ -24,6 +24,16 @@ do i = 1 to n
   call CurlJsonFree j
 end
 
+/* A long object with names that stand twice keeps the last of each, in its place. */
+text = '{'
+do i = 1 to 40
+  text = text || '"k' || i // 25 || '":' || i || ','
+end
+j = CurlJsonParse(text || '"end":0}')
+call check CurlJsonCount(j, '') CurlJsonGet(j, '/k1') CurlJsonGet(j, '/k15') CurlJsonGet(j, '/k16'), '26 26 40 16'
+call CurlJsonKeys j, '', 'k.'
+call check k.1 k.15 k.16 k.25 k.26, 'k16 k5 k6 k15 end'
+
 /* Refused texts: the offset, line and column, and the reason. */
 r = 0
 r = r + 1; in.r = '[1,2,]';            why.r = 'offset 5 (line 1, column 6): not a value'
@@ -165,6 +175,16 @@ call check CurlJsonText(b), '[]', 'the whole document replaced'
 call CurlJsonSet b, '', 'text'
 call check CurlJsonText(b), '"text"'
 
+/* Parsed containers grow, and so do built ones, past every size they had. */
+g = CurlJsonParse('{"a":[1,2,3],"o":{"x":1}}')
+do i = 4 to 40
+  call CurlJsonSet g, '/a/-', i, 'NUMBER'
+  call CurlJsonSet g, '/o/m' || i, i, 'NUMBER'
+end
+call check CurlJsonCount(g, '/a') CurlJsonGet(g, '/a/2') CurlJsonGet(g, '/a/39'), '40 3 40'
+call check CurlJsonCount(g, '/o') CurlJsonGet(g, '/o/x') CurlJsonGet(g, '/o/m40'), '38 1 40'
+call check CurlJsonText(CurlJsonParse(CurlJsonText(g))), CurlJsonText(g)
+
 /* Refused sets: the error, and the document as it was. */
 s = CurlJsonParse('{"s":"x","a":[1],"o":{}}')
 shown = CurlJsonText(s)
@@ -206,5 +226,11 @@ call check CurlJsonText(s) curlerror.intcode, ' -5', 'a freed document'
 call check CurlJsonFree(s) curlerror.intcode, ' -5', 'freed twice'
 call check CurlJsonCount('', '') curlerror.intcode, ' -5', 'the empty handle'
 call check CurlJsonSet('x', '', 1) curlerror.intcode, ' -5', 'no number'
+/* CurlDropFuncs ends the documents left; the functions go on working. */
+left = CurlJsonNew()
+call CurlDropFuncs
+call check CurlJsonText(left) curlerror.intcode, ' -5', 'a document left at CurlDropFuncs'
+call CurlLoadFuncs
+call check CurlJsonText(CurlJsonNew()), '{}'
 say 'ok'
 exit 0
