@@ -50,6 +50,8 @@ r = r + 1; in.r = '"a'||'09'x||'"';    why.r = 'offset 2 (line 1, column 3): an 
 r = r + 1; in.r = '"\u12g4"';          why.r = 'offset 1 (line 1, column 2): a \u escape without four hexadecimal digits'
 r = r + 1; in.r = '"'||'c3'x||'"';     why.r = 'offset 1 (line 1, column 2): bytes that are not UTF-8'
 r = r + 1; in.r = '"'||'eda080'x||'"'; why.r = 'offset 1 (line 1, column 2): bytes that are not UTF-8'
+r = r + 1; in.r = '"'||'c080'x||'"';   why.r = 'offset 1 (line 1, column 2): bytes that are not UTF-8'
+r = r + 1; in.r = '"'||'f4908080'x||'"'; why.r = 'offset 1 (line 1, column 2): bytes that are not UTF-8'
 r = r + 1; in.r = '{"a":[1,{"b":';     why.r = 'offset 13 (line 1, column 14): not a value'
 r = r + 1; in.r = '"abc';              why.r = 'offset 4 (line 1, column 5): a string without its closing quotation mark'
 r = r + 1; in.r = '';                  why.r = 'offset 0 (line 1, column 1): no value'
