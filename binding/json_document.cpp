@@ -429,9 +429,16 @@ bool ArrayIndex(std::string_view token, size_t *index) noexcept {
   return true;
 }
 
-JsonValue *Member(const JsonValue &object, std::string_view token) noexcept {
-  for (uint32_t i = 0; i < object.size; ++i)
-    if (TokenNames(token, object.members[i].name)) return &object.members[i].value;
+// The member that token names, looked for from member start on and then from the first;
+// *index is where it stands.
+JsonValue *Member(const JsonValue &object, std::string_view token, uint32_t start, uint32_t *index) noexcept {
+  if (start >= object.size) start = 0;
+  for (uint32_t n = 0, i = start; n < object.size; ++n, i = i + 1 == object.size ? 0 : i + 1) {
+    if (TokenNames(token, object.members[i].name)) {
+      *index = i;
+      return &object.members[i].value;
+    }
+  }
   return nullptr;
 }
 
@@ -453,9 +460,15 @@ const JsonValue *JsonDocument::Find(std::string_view pointer, PointerResult *res
   std::string_view token;
   while (at && tokens.Next(&token)) {
     size_t index = 0;
-    if (at->kind == JsonKind::Object)
-      at = Member(*at, token);
-    else if (at->kind == JsonKind::Array && ArrayIndex(token, &index) && index < at->size)
+    if (at->kind == JsonKind::Object) {
+      // Programs read the members of an object mostly in its order (its names from
+      // CurlJsonKeys): a lookup starts past the member last found in the same object.
+      const JsonValue *object = at;
+      Hint &hint = hints_[(reinterpret_cast<uintptr_t>(object) / sizeof(JsonValue)) % hints_.size()];
+      uint32_t found = 0;
+      at = Member(*object, token, hint.object == object ? hint.member + 1 : 0, &found);
+      if (at) hint = {object, found};
+    } else if (at->kind == JsonKind::Array && ArrayIndex(token, &index) && index < at->size)
       at = &at->elements[index];
     else
       at = nullptr;
@@ -516,7 +529,8 @@ JsonValue *JsonDocument::Place(std::string_view pointer, PointerResult *result) 
     JsonValue *child = nullptr;
     bool made = false;
     if (at->kind == JsonKind::Object) {
-      child = Member(*at, token);
+      uint32_t found = 0;
+      child = Member(*at, token, 0, &found);
       if (!child) {
         child = &AppendMember(*at, Unescaped(token))->value;
         made = true;

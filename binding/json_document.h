@@ -9,6 +9,7 @@
 // containers and copied texts live in the document's arena and go with the document.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -138,4 +139,11 @@ class JsonDocument {
   std::vector<std::unique_ptr<char, BlockRelease>> blocks_;
   char *next_ = nullptr;
   size_t left_ = 0;
+  // Objects of the members Find found last, and where each member stands, a few objects
+  // at a time (by their address).
+  struct Hint {
+    const JsonValue *object;
+    uint32_t member;
+  };
+  mutable std::array<Hint, 8> hints_{};
 };
