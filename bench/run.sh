@@ -14,7 +14,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcdefghijk}
+ONLY=${ONLY:-abcdefghijkn}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -50,6 +50,7 @@ need cmake cmake
 need cc gcc
 need curl-config libcurl4-openssl-dev
 need /usr/include/rexxsaa.h libregina3-dev
+need /usr/include/rapidjson/reader.h rapidjson-dev
 need /usr/sbin/nginx nginx-light
 need /usr/bin/time time
 need regina regina-rexx
@@ -401,6 +402,37 @@ if wants k; then
   set -- $SCALES
   verdict "(k) header line cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 3)" "<=" 1.5
   verdict "(k) MIME part cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 4)" "<=" 1.5
+fi
+
+if wants n; then
+  JSON_BYTES=104857600   # the JSON document: an array of objects, one a line, of 100 MiB
+  JSON_GETS=1000000
+  say "(n) a JSON document of $JSON_BYTES bytes parsed from a stem; $JSON_GETS CurlJsonGet calls"
+  g++ -O2 -std=c++17 -Wall -Wextra -o "$BUILD/bench/jsonfloor" "$BENCH/jsonfloor.cpp" > "$WORK/jsonfloor.log" 2>&1 ||
+    { cat "$WORK/jsonfloor.log" >&2; die "jsonfloor did not build (Debian packages g++ and rapidjson-dev)"; }
+  json_count=$($PYTHON "$BENCH/json_doc.py" make "$WORK/www/doc.json" $JSON_BYTES)
+  chmod 644 "$WORK/www/doc.json"
+  json_size=$(stat -c %s "$WORK/www/doc.json")
+  for ((r = 0; r < REPS; r++)); do
+    measure n.lariat "$LARIAT" "$BENCH/json.rexx" parse "$URL/doc.json" "$json_count"
+    measure n.floor "$BUILD/bench/jsonfloor" "$WORK/www/doc.json" "$json_count"
+    measure n.python $PYTHON "$BENCH/json_doc.py" loads "$WORK/www/doc.json" "$json_count"
+    measure n.fetch "$LARIAT" "$BENCH/json.rexx" fetch "$URL/doc.json" "$json_count"
+    measure n.get "$LARIAT" "$BENCH/json.rexx" get $JSON_GETS
+    measure n.echo "$REXXHOST" "$BENCH/json.rexx" echo $JSON_GETS
+  done
+  row "(n) 100 MiB of JSON, us: CurlJsonParse" n.lariat n.floor 3
+  row "    RapidJSON's parse from C++ (floor)" n.floor n.floor 3
+  row "    Python's json.loads" n.python n.floor 3
+  row "    OUTSTEM fetch alone (memory's base)" n.fetch n.fetch
+  row "(n) CurlJsonGet, ns/call" n.get n.echo 3
+  row "    trivial C function (floor)" n.echo n.echo 3
+  # What the parse adds: the peak with it less the peak of the fetch alone.
+  json_times=$(awk -v p="$(peak n.lariat)" -v f="$(peak n.fetch)" -v s="$json_size" \
+    'BEGIN { printf "%.2f", (p - f) * 1024 / s }')
+  verdict "(n) CurlJsonParse time vs RapidJSON's parse" "$(ratio n.lariat n.floor 3)" "<=" 1.3
+  verdict "(n) memory the parse adds, x the document" "$json_times" "<=" 3
+  verdict "(n) CurlJsonGet cost per call vs floor" "$(ratio n.get n.echo 3)" "<=" 2
 fi
 
 # --- the table -------------------------------------------------------------------------

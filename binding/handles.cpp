@@ -1,6 +1,7 @@
 #include "handles.h"
 
 #include "errors.h"
+#include "json_document.h"
 #include "state.h"
 #include "transfer.h"
 
@@ -67,6 +68,10 @@ HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
   return number;
 }
 
+HandleNumber HandleRegistry::Add(std::unique_ptr<JsonDocument> document) noexcept {
+  return Insert(Entry{HandleKind::Json, nullptr, nullptr, {}, std::move(document)});
+}
+
 HandleRegistry::Entry *HandleRegistry::Find(HandleNumber number, HandleKind kind) noexcept {
   Entry *entry = nullptr;
   if (number && number == cached_number_) {
@@ -94,6 +99,22 @@ std::shared_ptr<MimeStructure> HandleRegistry::FindStructure(HandleNumber number
 MimePart *HandleRegistry::FindPart(HandleNumber number) noexcept {
   Entry *entry = Find(number, HandleKind::MimePart);
   return entry ? &entry->part : nullptr;
+}
+
+JsonDocument *HandleRegistry::FindDocument(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Json);
+  return entry ? entry->document.get() : nullptr;
+}
+
+void HandleRegistry::RemoveDocuments(HandleNumber number) noexcept {
+  if (number) {
+    if (Find(number, HandleKind::Json)) live_.erase(number);
+  } else {
+    for (auto it = live_.begin(); it != live_.end();)
+      it = it->second.kind == HandleKind::Json ? live_.erase(it) : std::next(it);
+  }
+  cached_number_ = 0;
+  cached_ = nullptr;
 }
 
 void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {

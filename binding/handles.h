@@ -14,8 +14,9 @@
 #include <vector>
 
 class Transfer;
+class JsonDocument;
 
-enum class HandleKind { Easy, Mime, MimePart };
+enum class HandleKind { Easy, Mime, MimePart, Json };
 
 using HandleNumber = uint64_t;
 
@@ -55,10 +56,12 @@ class HandleRegistry {
   HandleNumber Add(std::unique_ptr<Transfer> transfer) noexcept;
   HandleNumber Add(std::shared_ptr<MimeStructure> structure) noexcept;
   HandleNumber Add(const MimePart &part) noexcept;
+  HandleNumber Add(std::unique_ptr<JsonDocument> document) noexcept;
 
   Transfer *FindTransfer(HandleNumber number) noexcept;
   std::shared_ptr<MimeStructure> FindStructure(HandleNumber number) noexcept;
   MimePart *FindPart(HandleNumber number) noexcept;
+  JsonDocument *FindDocument(HandleNumber number) noexcept;
 
   // Ends a transfer (its handle and every value it holds); what a run still reads of it
   // goes with the run.
@@ -66,6 +69,8 @@ class HandleRegistry {
   // Forgets a structure's number, the numbers of its parts and of the structures nested
   // in them, however deep; the structure itself goes when nothing else holds it.
   void ForgetStructure(HandleNumber number) noexcept;
+  // Ends a JSON document; with 0, every one of the thread's.
+  void RemoveDocuments(HandleNumber number = 0) noexcept;
   // Ends every handle, as the thread's package data goes.
   void Clear() noexcept;
 
@@ -78,6 +83,7 @@ class HandleRegistry {
     std::unique_ptr<Transfer> transfer;
     std::shared_ptr<MimeStructure> structure;
     MimePart part{};
+    std::unique_ptr<JsonDocument> document{};
   };
   HandleNumber Insert(Entry entry) noexcept;
   Entry *Find(HandleNumber number, HandleKind kind) noexcept;

@@ -41,6 +41,8 @@ int LariatTerminator(GlobalData *gd) noexcept {
   CurlPackageData *data = PackageData(gd);
   if (data->curl_initialised) curl_global_cleanup();
   data->curl_initialised = false;
+  // JSON documents hold nothing of libcurl's, and nothing else holds them.
+  data->handles.RemoveDocuments();
   return 0;
 }
 

@@ -207,6 +207,14 @@ int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noex
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
 // The same for a name of the given length.
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTRING *value, int suffix) noexcept;
+// Fetches the variable name (of the given length, followed by suffix in decimal) into
+// buffer, which has room for capacity bytes, with no block allocated: its length (the
+// value is followed by a NUL byte); -1 when it is unset or cannot be fetched; -2 when
+// value and NUL do not fit (buffer then holds the value's first bytes).
+inline constexpr long long RXFRAME_FETCH_UNSET = -1;
+inline constexpr long long RXFRAME_FETCH_LONGER = -2;
+long long FetchRexxVariableInto(GlobalData *gd, const char *name, size_t length, int suffix, char *buffer,
+                                size_t capacity) noexcept;
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept;
 int GetRexxVariableULong(GlobalData *gd, const char *name, unsigned long *value, int suffix) noexcept;
 int DropRexxVariable(GlobalData *gd, char *name, size_t name_length) noexcept;

@@ -255,6 +255,23 @@ RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTR
   return FetchCopy(gd, name, length, value, suffix);
 }
 
+long long FetchRexxVariableInto(GlobalData *gd, const char *name, size_t length, int suffix, char *buffer,
+                                size_t capacity) noexcept {
+  RxTraceInternal(gd, "FetchRexxVariableInto", "%.*s,%d,%zu", static_cast<int>(length), name, suffix, capacity);
+  const ComposedName composed(name, length, suffix);
+  if (!composed.text()) return RXFRAME_FETCH_UNSET;
+  SHVBLOCK request{};
+  request.shvname = {composed.length(), const_cast<char *>(composed.text())};
+  request.shvnamelen = composed.length();
+  request.shvvalue = {capacity, buffer};
+  request.shvvaluelen = capacity;
+  request.shvcode = RXSHV_FETCH;
+  const ULONG rc = RexxVariablePool(&request);
+  if (rc == RXSHV_TRUNC) return RXFRAME_FETCH_LONGER;
+  if (rc != 0) return RXFRAME_FETCH_UNSET;
+  return static_cast<long long>(request.shvvalue.strlength);
+}
+
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept {
   return FetchNumber(gd, name, std::strlen(name), value, suffix);
 }
