@@ -20,6 +20,37 @@
 #include <optional>
 #include <string>
 
+void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t length) noexcept {
+  using Kind = RequestBody::Kind;
+  RequestBody &body = transfer.request_body();
+  CURL *easy = transfer.easy();
+  const bool streams = kind == Kind::Stem || kind == Kind::Stream;
+  if (body.kind == Kind::Fields && kind != Kind::Fields) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<char *>(nullptr));
+    transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
+  }
+  if ((body.kind == Kind::Stem || body.kind == Kind::Stream) && !streams) {
+    Source &upload = transfer.upload();
+    std::string ignored;
+    upload.file.Close(&ignored);
+    std::string().swap(upload.data);
+    upload.kind = Source::Kind::Default;
+    transfer.InstallUpload();
+  }
+  if (body.kind == Kind::Form && kind != Kind::Form) {
+    curl_easy_setopt(easy, CURLOPT_HTTPPOST, static_cast<curl_httppost *>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+    transfer.Keep(CURLOPT_HTTPPOST, nullptr);
+    transfer.Keep(CURLOPT_MIMEPOST, nullptr);
+    // Taking the forms back made the request a form post again; the new body is posted.
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  }
+  body.kind = kind;
+  body.length = body.held() ? length : -1;
+  if (kind != Kind::Stream && kind != Kind::None) body.announced = -1;
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body.held() ? body.length : body.announced);
+}
+
 namespace {
 
 bool IsEmpty(const RXSTRING &arg) noexcept { return !HasText(arg); }
@@ -126,6 +157,11 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noe
     if (!found) return LARIAT_REFUSE(gd, Error::InvalidFile);
     opened.MoveTo(upload.file);
   }
+  const RequestBody::Kind was = transfer.request_body().kind;
+  if (upload.file)
+    TakeRequestBody(transfer, RequestBody::Kind::Stream);
+  else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
+    TakeRequestBody(transfer, RequestBody::Kind::None);
   std::string().swap(upload.data);
   upload.kind = upload.file ? Source::Kind::File : Source::Kind::Default;
   if (Outcome outcome = SetoptResult(gd, transfer.InstallUpload()); outcome != Outcome::Set) return outcome;
@@ -211,6 +247,7 @@ Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   } catch (const std::bad_alloc &) {
     return refuse(Error::NoMemory);
   }
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   return GiveKept(gd, transfer, row.option, first, std::move(kept));
 }
 
@@ -248,12 +285,38 @@ Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   if (!JoinStem(gd, value, count, argc > 3 ? extra : nullptr, false, *joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_FIELDS)", "Value: <%s> Length: %d", joined->c_str(),
                   static_cast<int>(joined->size()));
-  if (Outcome outcome = SetoptResult(
-          gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(joined->size())));
-      outcome != Outcome::Set)
-    return outcome;
+  TakeRequestBody(transfer, RequestBody::Kind::Fields, static_cast<curl_off_t>(joined->size()));
   // libcurl reads the text from the transfer's copy when it sends it.
   return GiveKept(gd, transfer, row.option, joined->data(), joined);
+}
+
+// libcurl's COPYPOSTFIELDS: the text, NUL bytes included, copied by libcurl as long as
+// the size says, which is set to the text's length first.
+Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+  TakeRequestBody(transfer, RequestBody::Kind::Fields, static_cast<curl_off_t>(RXSTRLEN(value)));
+  const Outcome outcome =
+      SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_COPYPOSTFIELDS, value.strptr ? value.strptr : ""));
+  // libcurl refers to its copy now, not to POST fields the transfer kept.
+  if (outcome == Outcome::Set) transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
+  return outcome;
+}
+
+// libcurl's POSTFIELDSIZE and POSTFIELDSIZE_LARGE: the length of a body the transfer
+// holds is the only size it may have; a stream's size is the program's to announce.
+Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+  int64_t size = 0;
+  if (!LargeNumber(gd, value, &size)) return Outcome::Refused;
+  RequestBody &body = transfer.request_body();
+  if (body.held()) {
+    if (size == body.length) return Outcome::Set;
+    char length[24];
+    std::snprintf(length, sizeof length, "%lld", static_cast<long long>(body.length));
+    LARIAT_RAISE_NAMED(gd, Error::BodySizeFixed, length);
+    return Outcome::Refused;
+  }
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, size));
+  if (outcome == Outcome::Set) body.announced = size;
+  return outcome;
 }
 
 // OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
@@ -281,6 +344,7 @@ Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &
 Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
   const LegacyForm &form = PackageData(gd)->form;
   if (!form.first) return LARIAT_REFUSE(gd, Error::NoForm);
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   return GiveKept(gd, transfer, row.option, form.first.get(), form.first);
 }
 
@@ -294,15 +358,12 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
   if (!JoinStem(gd, value, count, argc >= 4 ? extra : nullptr, true, joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_INSTEM)", "Value: <%s>", joined.c_str());
   Source &upload = transfer.upload();
+  TakeRequestBody(transfer, RequestBody::Kind::Stem, static_cast<curl_off_t>(joined.size()));
   std::string ignored;
   upload.file.Close(&ignored);
   upload.data.swap(joined);
   upload.position = 0;
   upload.kind = Source::Kind::Stem;
-  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
-                                                          static_cast<curl_off_t>(upload.data.size())));
-      outcome != Outcome::Set)
-    return outcome;
   return SetoptResult(gd, transfer.InstallUpload());
 }
 
@@ -333,13 +394,18 @@ Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
     case CURLOPT_HEADERFUNCTION: sink(transfer.header()); return SetoptResult(gd, transfer.InstallHeader());
     case CURLOPT_READFUNCTION: {
       Source &upload = transfer.upload();
+      const RequestBody::Kind was = transfer.request_body().kind;
+      // A size announced by libcurl's name stays the routine's; otherwise its data have
+      // no size known before they end.
+      if (!routine.empty())
+        TakeRequestBody(transfer, RequestBody::Kind::Stream);
+      else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
+        TakeRequestBody(transfer, RequestBody::Kind::None);
       std::string ignored;
       upload.file.Close(&ignored);
       std::string().swap(upload.data);
       upload.kind = routine.empty() ? Source::Kind::Default : Source::Kind::Routine;
       upload.routine.swap(routine);
-      // The routine's data have no size known before they end.
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
       curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
       return SetoptResult(gd, transfer.InstallUpload());
     }
@@ -385,6 +451,8 @@ Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &ro
     case LARIATOPT_HTTPPOST_FORM: return SetHttpPostForm(gd, transfer, row);
     case LARIATOPT_INSTEM: return SetInStem(gd, transfer, value, extra, argc);
     case LARIATOPT_CURL_ROUTINE: return SetRoutine(gd, transfer, row, value, extra, argc);
+    case LARIATOPT_CURL_BODY: return SetCopiedPostFields(gd, transfer, value);
+    case LARIATOPT_CURL_BODY_SIZE: return SetBodySize(gd, transfer, value);
     default: return Outcome::Refused;
   }
 }

@@ -69,6 +69,7 @@ Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   const HandleNumber number = *structure ? (*structure)->number : 0;
   RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
   curl_mime *mime = *structure ? (*structure)->mime : nullptr;
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, mime));
   if (outcome == Outcome::Set && !transfer.Keep(row.option, *structure)) {
     curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_mime *>(nullptr));
@@ -94,8 +95,7 @@ Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
 // The full 64-bit range: these options exist for sizes and offsets past 2 GiB.
 Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
-  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
+  if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   const CURLoption option = LargeOption(row.option);
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), option, static_cast<curl_off_t>(number)));
   // The binding holds the bytes that reach a stem to the same limit (libcurl checks only
@@ -160,8 +160,7 @@ Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
 
 Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
-  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
+  if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_off_t>(number)));
 }
 
@@ -196,6 +195,8 @@ bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
     case LARIATOPT_POST_DATA:
     case LARIATOPT_POST_FIELDS:
     case LARIATOPT_HTTPPOST_FORM:
+    case LARIATOPT_CURL_BODY:
+    case LARIATOPT_CURL_BODY_SIZE:
     case LARIATOPT_CURL_ROUTINE: return true;
     default: return row.passes == LibcurlValue::MimeHandle || row.passes == LibcurlValue::KeptPointer;
   }
@@ -261,6 +262,12 @@ bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
 
 }  // namespace
 
+bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
+  if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
+  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(*number));
+  return true;
+}
+
 Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept {
   SetIntError(gd, file, line, error);
   return Outcome::Refused;
@@ -325,6 +332,8 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_HTTPPOST_FORM:
     case LARIATOPT_INFILENAME:
     case LARIATOPT_INSTEM:
+    case LARIATOPT_CURL_BODY:
+    case LARIATOPT_CURL_BODY_SIZE:
     case LARIATOPT_ERRFILE: return SetValueOption(gd, transfer, *row, value, extra, argc);
   }
   return Outcome::Refused;

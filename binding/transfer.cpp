@@ -166,6 +166,7 @@ bool Transfer::Keep(CURLoption option, std::shared_ptr<void> value) noexcept {
 void Transfer::Reset() noexcept {
   kept_.clear();
   receive_limit_ = 0;
+  request_body_ = {};
 }
 
 bool Transfer::MayGather(size_t gathered, size_t length) noexcept {
@@ -311,6 +312,7 @@ bool Transfer::Deliver() noexcept {
   InstallHeader();
   if (upload_.kind == Source::Kind::File) {
     upload_.kind = Source::Kind::Default;
+    request_body_.kind = RequestBody::Kind::None;
     InstallUpload();
     curl_easy_setopt(easy_, CURLOPT_INFILESIZE, -1L);
   }

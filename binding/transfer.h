@@ -77,6 +77,18 @@ struct Source {
   std::string routine;
 };
 
+// The request body as far as libcurl's size of it matters. It has one source at a time:
+// POST fields (bytes the transfer holds, or libcurl's copy of them) or an input stem,
+// whose length no size option may change; a stream (a file or a routine), whose size a
+// program may announce by libcurl's name for the option; or a form.
+struct RequestBody {
+  enum class Kind { None, Fields, Stem, Stream, Form } kind = Kind::None;
+  curl_off_t length = -1;     // Fields and Stem: their bytes
+  curl_off_t announced = -1;  // the size set by libcurl's name, for a stream set before or after it
+
+  bool held() const noexcept { return kind == Kind::Fields || kind == Kind::Stem; }
+};
+
 // Where a running transfer stands for a call of the program's: not running; running,
 // and the call comes from a routine of the program's that the transfer (or another in
 // the same run) called; or left behind when EXIT in such a routine abandoned the call
@@ -112,6 +124,7 @@ class Transfer {
   Sink &body() noexcept { return body_; }
   Sink &header() noexcept { return header_; }
   Source &upload() noexcept { return upload_; }
+  RequestBody &request_body() noexcept { return request_body_; }
   TransferFile &error_file() noexcept { return error_file_; }
   // The routines of XFERINFOFUNCTION and DEBUGFUNCTION (empty: none).
   std::string &progress_routine() noexcept { return progress_routine_; }
@@ -177,6 +190,7 @@ class Transfer {
   Sink body_;
   Sink header_;
   Source upload_;
+  RequestBody request_body_;
   TransferFile error_file_;
   std::vector<std::pair<CURLoption, std::shared_ptr<void>>> kept_;
   char error_buffer_[CURL_ERROR_SIZE + 1] = "";
