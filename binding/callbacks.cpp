@@ -113,7 +113,12 @@ int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept
 
 size_t routine_write_function(char *data, size_t size, size_t count, void *userdata) noexcept {
   const size_t n = Bytes(size, count);
-  return n == kOverflow ? 0 : Of(userdata)->routines().Received(false, data, n, n);
+  if (n == kOverflow) return 0;
+  Transfer *transfer = Of(userdata);
+  RoutineCalls &routines = transfer->routines();
+  // MAXFILESIZE holds for what the routine receives, after decoding, as for a stem.
+  if (!transfer->MayGather(static_cast<size_t>(routines.body_received()), n)) return 0;
+  return routines.Received(false, data, n, n);
 }
 
 size_t routine_header_function(char *line, size_t size, size_t count, void *userdata) noexcept {
