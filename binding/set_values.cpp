@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,28 +110,42 @@ Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
 // Whether a file the package makes may hold secrets, and so is made for its owner alone.
 enum class FileAccess { Shared, OwnerOnly };
 
-// Opens the file a file kind names into file; false (error 6 raised) when it cannot.
-bool OpenNamed(GlobalData *gd, const RXSTRING &name, const char *mode, TransferFile &file,
+// Error 6 for a file that could not be used, with its name and the system's reason.
+Outcome RefuseFile(GlobalData *gd, std::string_view name, int error) noexcept {
+  try {
+    LARIAT_RAISE_NAMED(gd, Error::InvalidFile, std::string(name) + ": " + std::strerror(error));
+  } catch (const std::bad_alloc &) {
+    LARIAT_RAISE(gd, Error::InvalidFile);
+  }
+  return Outcome::Refused;
+}
+
+// Opens the file a file kind names into file to read ('r'), write ('w') or append to
+// ('a'); false (error 6 raised) when it cannot.
+bool OpenNamed(GlobalData *gd, const RXSTRING &name, char how, TransferFile &file,
                FileAccess access = FileAccess::Shared) noexcept {
+  int error = ENOMEM;
   try {
     const std::string text(ArgumentText(name));
-    if (access == FileAccess::OwnerOnly ? file.OpenPrivate(text, mode[0] == 'a') : file.Open(text, mode)) return true;
+    if (access == FileAccess::OwnerOnly ? file.OpenPrivate(text, how == 'a') : file.Open(text, how)) return true;
+    error = errno;
   } catch (const std::bad_alloc &) {
   }
-  LARIAT_RAISE(gd, Error::InvalidFile);
+  RefuseFile(gd, ArgumentText(name), error);
   return false;
 }
 
 // OUTFILE and HEADERFILE. The empty name gives the transfer the file it already holds for
 // the option again, or libcurl's own stream when it holds none. Either ends the option's
-// stem.
+// stem. A new header file is its owner's alone: it holds the server's cookies.
 Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
                    bool append) noexcept {
   const bool headers = row.option == CURLOPT_HEADERDATA;
   Sink &sink = headers ? transfer.header() : transfer.body();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, append ? 'a' : 'w', opened, headers ? FileAccess::OwnerOnly : FileAccess::Shared))
+      return Outcome::Refused;
     opened.MoveTo(sink.file);
   }
   std::string().swap(sink.stem);
@@ -139,22 +154,30 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   return SetoptResult(gd, headers ? transfer.InstallHeader() : transfer.InstallBody());
 }
 
-// INFILE. The upload's size is libcurl's to know only for a regular file that states a
-// size; anything else (a pipe, a device, a /proc file, which states 0 whatever it holds)
-// is read to its end. An empty regular file is read to its end too, which sends nothing.
+// INFILE. The upload's size is libcurl's to know for a regular file; anything else (a
+// pipe, a device) is read to its end. A /proc file states the size 0 whatever it holds,
+// so a regular file of size 0 is read once to tell an empty file from such a one.
 Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
   Source &upload = transfer.upload();
   curl_off_t size = 0;
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, "rb", opened)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, 'r', opened)) return Outcome::Refused;
+    FILE *file = opened.get();
     struct stat status;
-    const bool found = ::fstat(fileno(opened.get()), &status) == 0 && !S_ISDIR(status.st_mode);
-    size = found && S_ISREG(status.st_mode) && status.st_size > 0 ? status.st_size : -1;
+    if (::fstat(fileno(file), &status) != 0) return RefuseFile(gd, opened.name(), errno);
+    size = S_ISREG(status.st_mode) ? status.st_size : -1;
+    if (size == 0) {
+      const int first = std::fgetc(file);
+      if (first != EOF) {
+        size = -1;
+        std::ungetc(first, file);
+      }
+    }
     // The described trace names a step of its own that this code does not have.
     RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", opened.name().c_str(), static_cast<long>(size));
     // A refused file leaves the transfer as it was.
-    if (!found) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (S_ISDIR(status.st_mode)) return RefuseFile(gd, opened.name(), EISDIR);
     opened.MoveTo(upload.file);
   }
   const RequestBody::Kind was = transfer.request_body().kind;
@@ -177,7 +200,7 @@ Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bo
   TransferFile &file = transfer.error_file();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened, FileAccess::OwnerOnly)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, append ? 'a' : 'w', opened, FileAccess::OwnerOnly)) return Outcome::Refused;
     opened.MoveTo(file);
   }
   CURL *easy = transfer.easy();
@@ -203,11 +226,11 @@ Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row
     // Opened without blocking: a FIFO with no writer must not hold the program here. A
     // directory opens too, but holds no file to read.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (fd < 0) return RefuseFile(gd, name, errno);
     struct stat status {};
     const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     close(fd);
-    if (directory) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (directory) return RefuseFile(gd, name, EISDIR);
   }
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
 }

@@ -15,8 +15,10 @@ TransferFile::~TransferFile() {
   if (file_) std::fclose(file_);
 }
 
-bool TransferFile::Open(const std::string &name, const char *mode) noexcept {
-  return Take(name, std::fopen(name.c_str(), mode));
+bool TransferFile::Open(const std::string &name, char how) noexcept {
+  if (how == 'r') return Take(name, platform::OpenWithoutWaiting(name.c_str(), O_RDONLY, 0, "rb"));
+  const int flags = O_WRONLY | O_CREAT | (how == 'a' ? O_APPEND : O_TRUNC);
+  return Take(name, platform::OpenWithoutWaiting(name.c_str(), flags, 0666, how == 'a' ? "ab" : "wb"));
 }
 
 bool TransferFile::OpenPrivate(const std::string &name, bool append) noexcept {

@@ -27,10 +27,11 @@ class TransferFile {
   TransferFile &operator=(const TransferFile &) = delete;
   ~TransferFile();
 
-  // Opens name with the C library's mode; false (errno set) when it cannot be opened.
-  bool Open(const std::string &name, const char *mode) noexcept;
-  // For a log that may hold secrets: made for the owner alone; a FIFO without a reader
-  // is refused.
+  // Opens name to read ('r'), or to write, truncated ('w') or appended to ('a'); false
+  // (errno set) when it cannot be opened. A FIFO is never waited for: one that nothing
+  // reads is refused for writing.
+  bool Open(const std::string &name, char how) noexcept;
+  // For a file that may hold secrets: made for the owner alone.
   bool OpenPrivate(const std::string &name, bool append) noexcept;
   FILE *get() const noexcept { return file_; }
   const std::string &name() const noexcept { return name_; }
