@@ -18,6 +18,7 @@
 namespace {
 
 constexpr const char *kMulti = "CurlMultiPerform";
+constexpr uint64_t kMostConnections = 2147483647;
 
 // The transfers the stem names, in stem order; false with the error raised (8: no stem
 // or an element missing, 5: no live handle, 17: a handle twice, 16: one already running).
@@ -95,8 +96,10 @@ int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
     LARIAT_RAISE(gd, Error::InvalidStem);
     return RxReturnString(gd, result, "");
   }
-  uint32_t max_connections = 0;
-  if (HasText(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0) {
+  // libcurl takes a long; a larger count would wrap into a different limit.
+  uint64_t max_connections = 0;
+  if (HasText(argc, argv, 2) &&
+      (RxStrToUINT64(gd, &argv[2], &max_connections) != 0 || max_connections > kMostConnections)) {
     LARIAT_RAISE(gd, Error::InvalidNumber);
     return RxReturnString(gd, result, "");
   }

@@ -346,7 +346,8 @@ Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const RXSTRING &value) n
 // the next transfer. Either ends the option's file.
 Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
                 const RXSTRING *delimiter) noexcept {
-  if (!(RxIsStemName(value) || IsEmpty(value))) return LARIAT_REFUSE(gd, Error::InvalidStem);
+  // The empty name would name no stem a program can read; the stem set before stays.
+  if (!RxIsStemName(value)) return LARIAT_REFUSE(gd, Error::InvalidStem);
   try {
     sink.stem.assign(ArgumentText(value));
     if (&sink == &transfer.body()) sink.delimiter.assign(delimiter ? ArgumentText(*delimiter) : "\n");

@@ -144,11 +144,19 @@ Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
 }
 
-// Options of libcurl's that no row handles: libcurl's type decides the value.
+// Digits after an optional sign, or nothing: a number, not a name.
+bool IsWholeNumber(std::string_view text) noexcept {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Options of libcurl's that no row handles: libcurl's type decides the value. A value
+// of an option with named values that is no number is taken as names, without the
+// converter's complaint about a number.
 Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value, ULONG argc,
                     PRXSTRING argv) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) == 0) {
+  if ((!row.values || IsWholeNumber(ArgumentText(value))) && RxStrToINT64(gd, &value, &number) == 0) {
     RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
     return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(number)));
   }

@@ -25,6 +25,16 @@ do i = 1 to query.0
 end
 call check incorrect('CurlQueryFunction()'), 40
 call check incorrect("CurlQueryFunction('x', 'A', 'y')"), 40
+/* A wrong number of arguments clears the error still shown, and sets none. */
+h = CurlInit()
+call CurlSetopt h, 'NOSUCHOPTION', 1
+call check curlerror.intcode, -3
+signal on syntax name wrongcount
+call CurlSetopt h, 'URL'
+wrongcount:
+signal off syntax
+call check rc curlerror.intcode '['curlerror.interrm']', '40 0 []'
+call CurlCleanup h
 
 /* CurlLoadFuncs again: the package restarts (error prefix back to its default), the
    functions stay, the version variables appear. */
