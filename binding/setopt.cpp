@@ -189,27 +189,6 @@ Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
 }
 
-// Options whose values the transfer keeps for libcurl, or that say where its data go.
-bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
-  switch (row.kind) {
-    case LARIATOPT_LIST:
-    case LARIATOPT_CURL_SLIST:
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_INFILE:
-    case LARIATOPT_ERRFILE:
-    case LARIATOPT_OUTSTEM:
-    case LARIATOPT_HEADERSTEM:
-    case LARIATOPT_INSTEM:
-    case LARIATOPT_POST_DATA:
-    case LARIATOPT_POST_FIELDS:
-    case LARIATOPT_HTTPPOST_FORM:
-    case LARIATOPT_CURL_BODY:
-    case LARIATOPT_CURL_BODY_SIZE:
-    case LARIATOPT_CURL_ROUTINE: return true;
-    default: return row.passes == LibcurlValue::MimeHandle || row.passes == LibcurlValue::KeptPointer;
-  }
-}
-
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
@@ -269,6 +248,26 @@ bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
 }
 
 }  // namespace
+
+bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
+  switch (row.kind) {
+    case LARIATOPT_LIST:
+    case LARIATOPT_CURL_SLIST:
+    case LARIATOPT_OUTFILE:
+    case LARIATOPT_INFILE:
+    case LARIATOPT_ERRFILE:
+    case LARIATOPT_OUTSTEM:
+    case LARIATOPT_HEADERSTEM:
+    case LARIATOPT_INSTEM:
+    case LARIATOPT_POST_DATA:
+    case LARIATOPT_POST_FIELDS:
+    case LARIATOPT_HTTPPOST_FORM:
+    case LARIATOPT_CURL_BODY:
+    case LARIATOPT_CURL_BODY_SIZE:
+    case LARIATOPT_CURL_ROUTINE: return true;
+    default: return row.passes == LibcurlValue::MimeHandle || row.passes == LibcurlValue::KeptPointer;
+  }
+}
 
 bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
   if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
