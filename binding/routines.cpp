@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "transfer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -56,6 +57,7 @@ void RoutineCalls::Reset() noexcept {
   read_answered_ = read_abort_ = false;
   read_piece_.clear();
   read_offset_ = 0;
+  read_given_ = read_skip_ = 0;
   progress_new_ = false;
   progress_called_ = {};
 }
@@ -79,23 +81,39 @@ size_t RoutineCalls::Received(bool header, const char *data, size_t length, size
 }
 
 size_t RoutineCalls::Read(char *buffer, size_t most) noexcept {
-  if (!read_answered_) {
-    read_request_ = most ? most : 1;
-    return CURL_READFUNC_PAUSE;
+  for (;;) {
+    if (!read_answered_) {
+      read_request_ = most ? most : 1;
+      return CURL_READFUNC_PAUSE;
+    }
+    if (read_abort_) return CURL_READFUNC_ABORT;
+    const size_t left = read_piece_.size() - read_offset_;
+    // The bytes before where libcurl sought are dropped, not given.
+    const bool skipping = read_skip_ > 0 && left > 0;
+    const size_t given = skipping ? static_cast<size_t>(std::min<curl_off_t>(read_skip_, static_cast<curl_off_t>(left)))
+                                  : std::min(left, most);
+    if (skipping)
+      read_skip_ -= static_cast<curl_off_t>(given);
+    else
+      std::memcpy(buffer, read_piece_.data() + read_offset_, given);
+    read_offset_ += given;
+    // A piece libcurl has taken whole asks the routine for the next; the empty piece ends
+    // the upload and stays the answer.
+    if (read_offset_ == read_piece_.size() && given > 0) {
+      read_answered_ = false;
+      read_piece_.clear();
+      read_offset_ = 0;
+    }
+    if (skipping) continue;
+    read_given_ += static_cast<curl_off_t>(given);
+    return given;
   }
-  if (read_abort_) return CURL_READFUNC_ABORT;
-  const size_t left = read_piece_.size() - read_offset_;
-  const size_t given = left < most ? left : most;
-  std::memcpy(buffer, read_piece_.data() + read_offset_, given);
-  read_offset_ += given;
-  // A piece libcurl has taken whole asks the routine for the next; the empty piece ends
-  // the upload and stays the answer.
-  if (read_offset_ == read_piece_.size() && given > 0) {
-    read_answered_ = false;
-    read_piece_.clear();
-    read_offset_ = 0;
-  }
-  return given;
+}
+
+bool RoutineCalls::SeekUpload(curl_off_t offset) noexcept {
+  if (offset < read_given_) return false;
+  read_skip_ = offset - read_given_;
+  return true;
 }
 
 int RoutineCalls::Progress(const curl_off_t numbers[4]) noexcept {

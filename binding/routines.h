@@ -26,6 +26,10 @@ class RoutineCalls {
   size_t Received(bool header, const char *data, size_t length, size_t returned) noexcept;
   // The next piece of the upload: what the routine gave, or a pause until it has.
   size_t Read(char *buffer, size_t most) noexcept;
+  // libcurl seeks the upload to offset (a resumed upload skips what the server has):
+  // the bytes up to it are dropped from what the routine gives. False when offset lies
+  // before what libcurl already took, which a routine cannot give again.
+  bool SeekUpload(curl_off_t offset) noexcept;
   // The progress to report: 0 to go on, 1 once the routine has said to stop.
   int Progress(const curl_off_t numbers[4]) noexcept;
   void Debug(curl_infotype type, const char *data, size_t size) noexcept;
@@ -77,6 +81,8 @@ class RoutineCalls {
   std::string read_piece_;
   size_t read_offset_ = 0;
   bool read_abort_ = false;
+  curl_off_t read_given_ = 0;  // the bytes libcurl took
+  curl_off_t read_skip_ = 0;   // the bytes still to drop before libcurl takes more
   // The progress last recorded, whether the routine has had it, and when it last did.
   curl_off_t progress_[4] = {0, 0, 0, 0};
   bool progress_new_ = false;
