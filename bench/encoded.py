@@ -3,10 +3,14 @@ declared gzip-encoded, so that the client decodes it; for the bounded-memory ben
 
     python3 encoded.py FILE
 
-Listens on a free port of 127.0.0.1 and prints it as its first line of output."""
+Listens on a free port of 127.0.0.1 and prints it as its first line of output; ends
+when the process that started it ends."""
 
 import http.server
+import os
 import sys
+import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -26,7 +30,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def leave_with_parent(parent):
+    """Ends the server once the process that started it is gone."""
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
 if __name__ == "__main__":
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=leave_with_parent, args=(os.getppid(),), daemon=True).start()
     print(server.server_address[1], flush=True)
     server.serve_forever()
