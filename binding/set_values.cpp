@@ -26,10 +26,6 @@ void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t leng
   RequestBody &body = transfer.request_body();
   CURL *easy = transfer.easy();
   const bool streams = kind == Kind::Stem || kind == Kind::Stream;
-  if (body.kind == Kind::Fields && kind != Kind::Fields) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<char *>(nullptr));
-    transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
-  }
   if ((body.kind == Kind::Stem || body.kind == Kind::Stream) && !streams) {
     Source &upload = transfer.upload();
     std::string ignored;
@@ -43,8 +39,12 @@ void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t leng
     curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
     transfer.Keep(CURLOPT_HTTPPOST, nullptr);
     transfer.Keep(CURLOPT_MIMEPOST, nullptr);
-    // Taking the forms back made the request a form post again; the new body is posted.
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  }
+  // Null POST fields end those the transfer held and make a form's request a plain POST
+  // of the new body again.
+  if ((body.kind == Kind::Fields || body.kind == Kind::Form) && kind != body.kind) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<char *>(nullptr));
+    transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
   }
   body.kind = kind;
   body.length = body.held() ? length : -1;
