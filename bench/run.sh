@@ -3,7 +3,7 @@
 #
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
-#   ONLY=ad bench/run.sh    a subset of the benchmarks a to k
+#   ONLY=ad bench/run.sh    a subset of the benchmarks a to m
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
 # with a private nginx on 127.0.0.1 (HTTP, and HTTP/2 over TLS) and a delaying server,
@@ -14,7 +14,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcdefghijkn}
+ONLY=${ONLY:-abcdefghijkmn}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -402,6 +402,38 @@ if wants k; then
   set -- $SCALES
   verdict "(k) header line cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 3)" "<=" 1.5
   verdict "(k) MIME part cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 4)" "<=" 1.5
+fi
+
+if wants m; then
+  say "(m) bodies a server makes large: 1 GiB of gzip in about 1 MB, a 256 MiB line"
+  # The gzip body is sent as it is, declared gzip-encoded, by a server of its own; the
+  # lines by nginx: 256 MiB without a line end, and 256 MiB of 13-byte lines.
+  $PYTHON -c 'import sys, zlib
+c = zlib.compressobj(9, zlib.DEFLATED, 31); z = bytes(1 << 20)
+for _ in range(1024): sys.stdout.buffer.write(c.compress(z))
+sys.stdout.buffer.write(c.flush())' > "$WORK/bomb.gz"
+  head -c 268435456 /dev/zero | tr '\0' x > "$WORK/www/longline.bin"
+  for ((i = 0; i < 4; i++)); do cat "$WORK/www/lines.txt"; done > "$WORK/www/lines4.txt"
+  chmod 644 "$WORK/www/longline.bin" "$WORK/www/lines4.txt"
+  $PYTHON "$BENCH/encoded.py" "$WORK/bomb.gz" > "$WORK/encoded.port" 2> "$WORK/encoded.log" &
+  for ((t = 0; t < 50; t++)); do [ -s "$WORK/encoded.port" ] && break; sleep 0.1; done
+  [ -s "$WORK/encoded.port" ] || { cat "$WORK/encoded.log" >&2; die "the gzip server did not start"; }
+  BOMB_URL=http://127.0.0.1:$(head -n 1 "$WORK/encoded.port")/
+  for ((r = 0; r < REPS; r++)); do
+    measure m.routine "$LARIAT" "$BENCH/bounded.rexx" chunks "$BOMB_URL" 0 0
+    measure m.outstem "$LARIAT" "$BENCH/bounded.rexx" outstem "$BOMB_URL" 100000000 63
+    measure m.long "$LARIAT" "$BENCH/bounded.rexx" lines "$URL/longline.bin" 0 0
+    measure m.lines "$LARIAT" "$BENCH/bounded.rexx" lines "$URL/lines4.txt" 0 0
+  done
+  row "(m) 1 GiB of gzip to a routine" m.routine m.routine
+  row "    to OUTSTEM, MAXFILESIZE 100 MB" m.outstem m.routine
+  row "(m) 256 MiB line to a line routine" m.long m.lines
+  row "    256 MiB of 13-byte lines" m.lines m.lines
+  verdict "(m) gzip to a routine, peak memory, MiB" "$(awk -v k="$(peak m.routine)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "<=" 48
+  verdict "(m) long line time vs ordinary lines" "$(ratio m.long m.lines)" "<=" 1.5
+  verdict "(m) long line peak memory, MiB" "$(awk -v k="$(peak m.long)" 'BEGIN { printf "%.1f", k / 1024 }')" "<=" 48
+  rm -f "$WORK/www/longline.bin" "$WORK/www/lines4.txt"
 fi
 
 if wants n; then

@@ -5,6 +5,7 @@
 
 #include "functions.h"
 #include "handles.h"
+#include "platform.h"
 #include "state.h"
 
 #include <cstring>
@@ -66,6 +67,8 @@ int CreatePackageData(GlobalData *gd) noexcept {
   void *block = gd->allocate(gd, sizeof(CurlPackageData));
   if (!block) return 1;
   gd->package_data = new (block) CurlPackageData();
+  // A decoded body that waits for a routine would otherwise cost far more than it holds.
+  platform::HoldLargeBlocksMapped();
   return 0;
 }
 

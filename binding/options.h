@@ -54,6 +54,8 @@ enum OptionKind : int {
   LARIATOPT_CURL_BLOB = 105,        // the value's bytes
   LARIATOPT_CURL_UNSETTABLE = 106,  // an object, data pointer or function: no REXX value is one
   LARIATOPT_CURL_ROUTINE = 107,     // a function of libcurl's that a routine of the program's is
+  LARIATOPT_CURL_BODY = 108,        // a text with its length as the request body, copied by libcurl
+  LARIATOPT_CURL_BODY_SIZE = 109,   // the request body's size: bound to a body the transfer holds
 };
 
 // Whether an option's value may appear in a trace line.
