@@ -4,6 +4,7 @@
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
 #   ONLY=ad bench/run.sh    a subset of the benchmarks a to k
+#   ONLY=l bench/run.sh     only the instruction counts (under callgrind, a few minutes)
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
 # with a private nginx on 127.0.0.1 (HTTP, and HTTP/2 over TLS) and a delaying server,
@@ -14,7 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcdefghijk}
+ONLY=${ONLY:-abcdefghijkl}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -28,6 +29,12 @@ PARALLEL=200     # GETs at once (f), each answered after DELAY_MS
 DELAY_MS=50
 H2_GETS=1000     # GETs multiplexed over one HTTP/2 connection (g)
 SCALES="50000 200000"   # elements of the lists and MIME structures of (k)
+# The instruction counts of (l): small enough for callgrind, which runs some 50 times slower.
+COUNT_LINES=161319      # lines of a body just under 2 MiB
+COUNT_GETS=1000
+COUNT_CALLS=20000       # calls more in the second run than in the first
+COUNT_PARALLEL=100
+COUNT_H2=200
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
@@ -62,6 +69,7 @@ PYTHON=/usr/bin/python3
 HAVE_PYCURL=1
 pycurl() { $PYTHON -c 'import pycurl' 2>/dev/null; }
 pycurl || { install_package python3-pycurl && pycurl; } || { HAVE_PYCURL=0; say "pycurl missing: its rows are skipped"; }
+if wants l; then need valgrind valgrind; fi
 
 # --- build -------------------------------------------------------------------------
 WORK=
@@ -107,6 +115,7 @@ if wants a || wants h || wants i || wants j; then
   for ((i = 0; i < COPIES; i++)); do cat "$WORK/www/lines.txt"; done > "$WORK/www/big.bin"
 fi
 head -n $SMALL_LINES "$WORK/www/lines.txt" > "$WORK/www/small.txt"
+if wants l; then head -n $COUNT_LINES "$WORK/www/lines.txt" > "$WORK/www/count.txt"; fi
 chmod 755 "$WORK/www"; chmod 644 "$WORK/www"/*
 BIG_SIZE=$((LINES * 13 * COPIES))
 SMALL_SIZE=$((SMALL_LINES * 13))
@@ -403,6 +412,71 @@ if wants k; then
   verdict "(k) MIME part cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 4)" "<=" 1.5
 fi
 
+# --- instruction counts (l) ------------------------------------------------------------
+# Each program runs once under callgrind; its "Collected" total does not move with the
+# machine's load as times do.
+COUNTS=$WORK/counts
+: > "$COUNTS"
+# instructions NAME COMMAND...: one run of COMMAND under callgrind; keeps the
+# instructions it executed as NAME's (a failed check stops the script)
+instructions() {
+  local name=$1 n
+  shift
+  if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$WORK/callgrind.log" "$@" \
+    > "$WORK/out" 2> "$WORK/err"; then
+    cat "$WORK/out" "$WORK/err" "$WORK/callgrind.log" >&2
+    die "$name failed under callgrind: $*"
+  fi
+  n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
+  [ -n "$n" ] || die "no instruction count from callgrind for $name"
+  echo "$n" > "$RES/$name.ir"
+}
+# more NAME: the instructions of NAME's second run beyond its first
+more() { echo $(($(cat "$RES/$1.2.ir") - $(cat "$RES/$1.1.ir"))); }
+# count_row LABEL UNITS LARIAT FLOOR TARGET: one line of the count table, from the
+# instructions of lariat's side and of the floor for UNITS units of work
+count_row() {
+  local ratio
+  ratio=$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')
+  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$ratio" >> "$COUNTS"
+  verdict "${1%%)*}) instructions vs floor" "$ratio" "<=" "$5"
+}
+if wants l; then
+  say "(l) instruction counts under callgrind"
+  instructions l1.lariat "$LARIAT" "$BENCH/outstem.rexx" lariat "$URL/count.txt" $COUNT_LINES
+  instructions l1.c "$REXXHOST" "$BENCH/outstem.rexx" pool "$URL/count.txt" $COUNT_LINES
+  count_row "(l1) $COUNT_LINES lines into a stem, per line" $COUNT_LINES "$(cat "$RES/l1.lariat.ir")" \
+    "$(cat "$RES/l1.c.ir")" 1.05
+  instructions l2.lariat "$LARIAT" "$BENCH/stream.rexx" lines "$URL/count.txt" $COUNT_LINES
+  instructions l2.c "$REXXHOST" "$BENCH/stream.rexx" callback "$URL/count.txt" $COUNT_LINES
+  count_row "(l2) $COUNT_LINES lines to a routine, per line" $COUNT_LINES "$(cat "$RES/l2.lariat.ir")" \
+    "$(cat "$RES/l2.c.ir")" 1.05
+  instructions l3.lariat "$LARIAT" "$BENCH/gets.rexx" "$URL/small.txt" $COUNT_GETS $SMALL_LINES
+  instructions l3.c "$CURLFLOOR" gets "$URL/small.txt" $COUNT_GETS $SMALL_SIZE
+  count_row "(l3) $COUNT_GETS GETs, OUTSTEM, per GET" $COUNT_GETS "$(cat "$RES/l3.lariat.ir")" \
+    "$(cat "$RES/l3.c.ir")" 1.2
+  # A call's count: COUNT_CALLS more turns of both loops of escape.rexx, less as many
+  # more turns of the loop without the call.
+  for run in 1 2; do
+    instructions l4.lariat.$run "$LARIAT" "$BENCH/escape.rexx" lariat $((run * COUNT_CALLS)) "$ESC_EXPECT" "$ESC_TEXT"
+    instructions l4.echo.$run "$REXXHOST" "$BENCH/escape.rexx" echo $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
+    instructions l4.empty.$run "$REXXHOST" "$BENCH/escape.rexx" empty $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
+  done
+  count_row "(l4) CurlEscape, net of the loop, per call" $COUNT_CALLS $(($(more l4.lariat) - $(more l4.empty))) \
+    $(($(more l4.echo) - $(more l4.empty))) 1.3
+  # The parallel rows: the transfers' count net of the same program making none.
+  for run in 1 2; do
+    n=$(((run - 1) * COUNT_PARALLEL))
+    instructions l5.lariat.$run "$LARIAT" "$BENCH/multi.rexx" multi "$URL/small.txt" $n $SMALL_SIZE
+    instructions l5.c.$run "$CURLFLOOR" multi "$URL/small.txt" $n $SMALL_SIZE
+    n=$(((run - 1) * COUNT_H2))
+    instructions l6.lariat.$run "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+    instructions l6.c.$run "$CURLFLOOR" multi "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+  done
+  count_row "(l5) $COUNT_PARALLEL GETs at once, net, per GET" $COUNT_PARALLEL "$(more l5.lariat)" "$(more l5.c)" 1.3
+  count_row "(l6) $COUNT_H2 GETs, HTTP/2, net, per GET" $COUNT_H2 "$(more l6.lariat)" "$(more l6.c)" 1.3
+fi
+
 # --- the table -------------------------------------------------------------------------
 printf '\n%-38s %9s %9s %9s %9s %9s\n' "benchmark ($REPS runs, $(nproc) cores)" "median s" "figure" \
   "vs floor" "peak MiB" "vs floor"
@@ -413,5 +487,11 @@ echo "figure (g): connections made for all the GETs."
 [ -z "$LONGRUN_TEXT" ] || echo "$LONGRUN_TEXT"
 [ -z "$BIG_LINES_TEXT" ] || echo "$BIG_LINES_TEXT"
 [ -z "$SCALE_TEXT" ] || echo "${SCALE_TEXT#?}"
+if [ -s "$COUNTS" ]; then
+  printf '\n%-46s %12s %12s %9s %9s %9s\n' "instructions (callgrind, 1 run)" "lariat" "floor" "lariat/u" \
+    "floor/u" "vs floor"
+  awk -F '\t' '{ printf "%-46s %12.0f %12.0f %9.0f %9.0f %8.2fx\n", $1, $3, $4, $3 / $2, $4 / $2, $5 }' "$COUNTS"
+  echo "lariat, floor: instructions of the whole run, for (l4) to (l6) net as the row says; /u: per unit."
+fi
 echo "Targets:"
 cat "$VERDICTS"
