@@ -464,12 +464,14 @@ if wants l; then
   done
   count_row "(l4) CurlEscape, net of the loop, per call" $COUNT_CALLS $(($(more l4.lariat) - $(more l4.empty))) \
     $(($(more l4.echo) - $(more l4.empty))) 1.3
-  # The parallel rows: the transfers' count net of the same program making none.
+  # The parallel rows: the count of COUNT more transfers than one, so that start-up,
+  # libcurl's global initialisation (which lariat does at its first handle) and the one
+  # connection of (l6) are on both sides of the difference.
   for run in 1 2; do
-    n=$(((run - 1) * COUNT_PARALLEL))
+    n=$((1 + (run - 1) * COUNT_PARALLEL))
     instructions l5.lariat.$run "$LARIAT" "$BENCH/multi.rexx" multi "$URL/small.txt" $n $SMALL_SIZE
     instructions l5.c.$run "$CURLFLOOR" multi "$URL/small.txt" $n $SMALL_SIZE
-    n=$(((run - 1) * COUNT_H2))
+    n=$((1 + (run - 1) * COUNT_H2))
     instructions l6.lariat.$run "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
     instructions l6.c.$run "$CURLFLOOR" multi "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
   done

@@ -26,11 +26,13 @@ int HexValue(unsigned char c) noexcept {
   return -1;
 }
 
-// Each byte's encoding: itself, or "%" and two upper-case hexadecimal digits.
+// Each byte's encoding: itself, or "%" and two upper-case hexadecimal digits, and its
+// length, in four bytes that are copied as one.
 struct Encoding {
   char text[3];
   unsigned char length;
 };
+static_assert(sizeof(Encoding) == 4);
 
 constexpr std::array<Encoding, 256> kEncodings = [] {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -41,13 +43,14 @@ constexpr std::array<Encoding, 256> kEncodings = [] {
   return table;
 }();
 
-// Writes the encoded text to out (room for 3 bytes per input byte); returns its length.
-// Every byte's three places are written, the unused ones overwritten by the next byte.
+// Writes the encoded text to out (room for 3 bytes per input byte and one more); returns
+// its length. Every byte's entry is written whole, its unused places overwritten by the
+// next byte's.
 size_t Escape(const char *text, size_t length, char *out) noexcept {
   char *end = out;
   for (size_t i = 0; i < length; ++i) {
     const Encoding &encoding = kEncodings[static_cast<unsigned char>(text[i])];
-    std::memcpy(end, encoding.text, 3);
+    std::memcpy(end, &encoding, sizeof encoding);
     end += encoding.length;
   }
   return static_cast<size_t>(end - out);

@@ -11,20 +11,40 @@ StemElements::StemElements(std::string_view stem) noexcept {
     name_.reserve(stem.size() + 24);
     name_.assign(stem);
     stem_length_ = name_.size();
+    for (char &c : name_)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     ok_ = true;
   } catch (...) {
     ok_ = false;
   }
 }
 
+void StemElements::Name(long number) noexcept {
+  // The capacity reserved above holds any number, so nothing here allocates.
+  if (named_ >= 0 && number == named_ + 1) {
+    // The next element, as a body's lines come: the digits counted up in place.
+    char *const text = name_.data();
+    size_t i = name_.size();
+    while (i > stem_length_ && text[i - 1] == '9') text[--i] = '0';
+    if (i > stem_length_) {
+      ++text[i - 1];
+    } else {
+      text[stem_length_] = '1';
+      name_.push_back('0');
+    }
+  } else {
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    name_.resize(stem_length_);
+    name_.append(digits, static_cast<size_t>(end - digits));
+  }
+  named_ = number;
+}
+
 bool StemElements::Set(GlobalData *gd, long number, const char *value, size_t length) noexcept {
   if (!ok_) return !(lost_ = true);
-  char digits[24];
-  const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  // The capacity reserved above holds any number, so this cannot allocate.
-  name_.resize(stem_length_);
-  name_.append(digits, static_cast<size_t>(end - digits));
-  if (SetRexxVariable(gd, name_.data(), name_.size(), value, length) == 0) return true;
+  Name(number);
+  if (SetUpperCaseRexxVariable(gd, name_.data(), name_.size(), value, length) == 0) return true;
   lost_ = true;
   return false;
 }

@@ -25,8 +25,12 @@ class StemElements {
   bool lost() const noexcept { return lost_; }
 
  private:
-  std::string name_;
+  // Puts number's digits after the stem's name.
+  void Name(long number) noexcept;
+
+  std::string name_;  // in upper case
   size_t stem_length_ = 0;
+  long named_ = -1;  // the number name_ ends with; -1 for none
   bool ok_ = false;
   bool lost_ = false;
 };
@@ -66,8 +70,10 @@ template <typename Line>
 size_t SplitAtDelimiter(std::string_view text, std::string_view delimiter, Line line) noexcept {
   size_t pieces = 0;
   while (!text.empty()) {
-    const void *found =
-        delimiter.empty() ? nullptr : memmem(text.data(), text.size(), delimiter.data(), delimiter.size());
+    // memchr for the usual one-byte delimiter: memmem costs several times as much per piece.
+    const void *found = delimiter.size() == 1 ? std::memchr(text.data(), delimiter[0], text.size())
+                        : delimiter.empty()   ? nullptr
+                                              : memmem(text.data(), text.size(), delimiter.data(), delimiter.size());
     const size_t length = found ? static_cast<size_t>(static_cast<const char *>(found) - text.data()) : text.size();
     line(text.substr(0, length));
     ++pieces;

@@ -202,7 +202,11 @@ inline bool RxIsStemName(const RXSTRING &arg) noexcept {
          RxIsNamePrefix(arg.strptr, arg.strlength);
 }
 
+// Sets the variable, its name upper-cased in place first.
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept;
+// The same for a name that is in upper case already.
+int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                             size_t value_length) noexcept;
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
 // The same for a name of the given length.
