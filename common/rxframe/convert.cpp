@@ -87,8 +87,6 @@ bool MatchesAnyWord(const RXSTRING *arg, const char *const (&words)[N]) noexcept
   return false;
 }
 
-int FoldLower(char c) noexcept { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
 }  // namespace
 
 int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
@@ -203,14 +201,6 @@ int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) 
     value = ((value << 1) | static_cast<unsigned>(c - '0')) & 0xFFu;
   }
   *result = static_cast<uint8_t>(value);
-  return 0;
-}
-
-int RxCompareNoCase(GlobalData *, const char *one, const char *two, int count) noexcept {
-  for (int i = 0; i < count; ++i) {
-    int difference = FoldLower(one[i]) - FoldLower(two[i]);
-    if (difference != 0) return difference;
-  }
   return 0;
 }
 

@@ -176,7 +176,17 @@ int RxStrToDouble(GlobalData *gd, const RXSTRING *arg, double *result) noexcept;
 int RxStrToFloat(GlobalData *gd, const RXSTRING *arg, float *result) noexcept;
 int RxStrToPointer(GlobalData *gd, const RXSTRING *arg, void **result) noexcept;
 int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) noexcept;
-int RxCompareNoCase(GlobalData *gd, const char *one, const char *two, int count) noexcept;
+// Compares count bytes with the letters A to Z folded to lower case; the difference of
+// the first bytes that differ so folded, as signed chars. Inline: the name lookups
+// compare many rows for every call.
+inline int RxCompareNoCase(GlobalData *, const char *one, const char *two, int count) noexcept {
+  auto fold = [](char c) noexcept { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  for (int i = 0; i < count; ++i) {
+    const int difference = fold(one[i]) - fold(two[i]);
+    if (difference != 0) return difference;
+  }
+  return 0;
+}
 char *RxStrToUpper(GlobalData *gd, char *text) noexcept;
 
 // --- REXX variable access ------------------------------------------------------------
@@ -245,4 +255,6 @@ int RxReturnString(GlobalData *gd, PRXSTRING result, const char *text) noexcept;
 // With free nonzero the source is released after the copy; it must be an interpreter
 // block (platform::AllocInterpreterBlock).
 int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, int free) noexcept;
+// The same for a text whose length (up to its terminating NUL) the caller knows.
+int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, size_t length, int free) noexcept;
 int RxReturnDataAndFree(GlobalData *gd, PRXSTRING result, void *data, size_t length, int free) noexcept;
