@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class StemElements {
  public:
   // stem is the name as the program gave it, ending in ".".
   explicit StemElements(std::string_view stem) noexcept;
+  StemElements(const StemElements &) = delete;
+  StemElements &operator=(const StemElements &) = delete;
 
   // Sets element number to value (any bytes); false when it could not be set.
   bool Set(GlobalData *gd, long number, const char *value, size_t length) noexcept;
@@ -25,12 +28,22 @@ class StemElements {
   bool lost() const noexcept { return lost_; }
 
  private:
+  // Room for any element's number after the stem's name.
+  static constexpr size_t kDigits = 24;
+
+  // Writes number in decimal to out (kDigits bytes); returns its length.
+  static size_t Digits(char *out, long number) noexcept;
   // Puts number's digits after the stem's name.
   void Name(long number) noexcept;
 
-  std::string name_;  // in upper case
+  // The name in upper case: the stem's, then element named_'s number. Short names (all
+  // that programs use) live in the object: a stem delivered costs no allocation.
+  char local_[64];
+  std::unique_ptr<char[]> heap_;
+  char *name_ = local_;
   size_t stem_length_ = 0;
-  long named_ = -1;  // the number name_ ends with; -1 for none
+  size_t length_ = 0;
+  long named_ = -1;  // -1 for none
   bool ok_ = false;
   bool lost_ = false;
 };

@@ -214,9 +214,35 @@ inline bool RxIsStemName(const RXSTRING &arg) noexcept {
 
 // Sets the variable, its name upper-cased in place first.
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept;
-// The same for a name that is in upper case already.
-int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
-                             size_t value_length) noexcept;
+// One set request of the variable pool: 0 when the variable was set (new or not), else
+// the pool's result.
+inline ULONG RxSetInPool(const char *name, size_t name_length, const char *value, size_t value_length) noexcept {
+  SHVBLOCK request;
+  request.shvnext = nullptr;
+  request.shvname = {name_length, const_cast<char *>(name)};
+  request.shvnamelen = name_length;
+  request.shvvalue = {value_length, const_cast<char *>(value)};
+  request.shvvaluelen = value_length;
+  request.shvcode = RXSHV_SET;
+  request.shvret = 0;
+  const ULONG rc = RexxVariablePool(&request);
+  return rc == RXSHV_NEWV ? 0 : rc;
+}
+// SetUpperCaseRexxVariable with its trace and debugging lines.
+int SetTracedRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                          size_t value_length) noexcept;
+// Sets a variable whose name is in upper case already. Inline: it runs for every element
+// of a stem, and the lines are prepared only when one is written.
+inline int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                                    size_t value_length) noexcept {
+  if (!value) {
+    value = "";
+    value_length = 0;
+  }
+  if (gd->run_flags & (RUNFLAG_DEBUG | RUNFLAG_INTERNAL))
+    return SetTracedRexxVariable(gd, name, name_length, value, value_length);
+  return RxSetInPool(name, name_length, value, value_length) == 0 ? 0 : 1;
+}
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
 // The same for a name of the given length.

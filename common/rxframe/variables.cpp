@@ -85,20 +85,6 @@ ULONG FetchValue(const ComposedName &name, RXSTRING *value) noexcept {
   return rc;
 }
 
-// One set request; 0 when the variable was set (new or not), else the pool's result.
-ULONG SetInPool(const char *name, size_t name_length, const char *value, size_t value_length) noexcept {
-  SHVBLOCK request;
-  request.shvnext = nullptr;
-  request.shvname = {name_length, const_cast<char *>(name)};
-  request.shvnamelen = name_length;
-  request.shvvalue = {value_length, const_cast<char *>(value)};
-  request.shvvaluelen = value_length;
-  request.shvcode = RXSHV_SET;
-  request.shvret = 0;
-  const ULONG rc = RexxVariablePool(&request);
-  return rc == RXSHV_NEWV ? 0 : rc;
-}
-
 void WriteExitLine(GlobalData *gd, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
 
 void WriteExitLine(GlobalData *gd, const char *format, ...) noexcept {
@@ -215,15 +201,8 @@ int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *
   return SetUpperCaseRexxVariable(gd, name, name_length, value, value_length);
 }
 
-int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
-                             size_t value_length) noexcept {
-  if (!value) {
-    value = "";
-    value_length = 0;
-  }
-  // This runs for every element of a stem: the lines are prepared only when one is written.
-  if (!(gd->run_flags & (RUNFLAG_DEBUG | RUNFLAG_INTERNAL)))
-    return SetInPool(name, name_length, value, value_length) == 0 ? 0 : 1;
+int SetTracedRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                          size_t value_length) noexcept {
   // Values can hold URLs with passwords; the masked form is made only when a line shows it.
   const RxShownText shown(value, value_length);
   RxTraceInternal(gd, "SetRexxVariable", "\"%.*s\",%d,\"%.*s\",%d", static_cast<int>(name_length), name,
@@ -234,7 +213,7 @@ int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_lengt
   if (debug)
     RxWriteLine(gd, gd->trace_stream, "*DEBUG* Setting variable \"%.*s\" to \"%.*s\".", shown_name, name, shown_value,
                 shown.data());
-  const ULONG rc = SetInPool(name, name_length, value, value_length);
+  const ULONG rc = RxSetInPool(name, name_length, value, value_length);
   if (rc == 0) {
     if (debug)
       RxWriteLine(gd, gd->trace_stream, "*DEBUG* NOError Setting variable \"%.*s\" to \"%.*s\". %s.", shown_name, name,

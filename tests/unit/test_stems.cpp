@@ -31,4 +31,17 @@ TEST(StemElements, NamesElementsInTurnAndByJumps) {
   EXPECT_EQ(seen, "v1 v9 v10 v99 v100 v1000 v1001 w5 w6 w7 w99999 w100000 1001 LIT");
 }
 
+// A stem name too long to be kept in the object itself.
+TEST(StemElements, LongStemNames) {
+  const std::string stem = std::string(200, 'x') + ".";
+  const std::string seen =
+      RunRexx("call probe; return " + stem + "9 " + stem + "10 " + stem + "0", [&stem](GlobalData *gd) {
+        StemElements elements(stem);
+        EXPECT_TRUE(elements.Set(gd, 9, "nine", 4));
+        EXPECT_TRUE(elements.Set(gd, 10, "ten", 3));
+        EXPECT_TRUE(elements.SetCount(gd, 10));
+      });
+  EXPECT_EQ(seen, "nine ten 10");
+}
+
 }  // namespace
