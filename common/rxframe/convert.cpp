@@ -89,17 +89,13 @@ bool MatchesAnyWord(const RXSTRING *arg, const char *const (&words)[N]) noexcept
 
 }  // namespace
 
-int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
-  if (argc < minimum) {
+int RxReportArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
+  if (argc < minimum)
     RxTraceError(gd, gd->current_function, "*ERROR* Not enough parameters in call to \"%s\". Minimum %d", name,
                  minimum);
-    return 1;
-  }
-  if (maximum != 0 && argc > maximum) {
+  else
     RxTraceError(gd, gd->current_function, "*ERROR* Too many parameters in call to \"%s\". Maximum %d", name, maximum);
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 int RxStrToBool(GlobalData *gd, const RXSTRING *arg, int *result) noexcept {

@@ -156,7 +156,15 @@ void RxTraceError(GlobalData *gd, const char *name, const char *format, ...) noe
 RXFRAME_API void RxWriteLine(GlobalData *gd, FILE *stream, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
 
 // --- Argument checking and conversion ------------------------------------------------
-int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
+// Writes the error line of an argument count outside minimum to maximum (0: no
+// maximum); 1.
+int RxReportArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
+// 0 when argc is within minimum to maximum, else RxReportArgumentCount's 1. Inline:
+// every call of every function checks its count.
+inline int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
+  if (argc >= minimum && (maximum == 0 || argc <= maximum)) return 0;
+  return RxReportArgumentCount(gd, name, argc, minimum, maximum);
+}
 int RxStrToBool(GlobalData *gd, const RXSTRING *arg, int *result) noexcept;
 int RxStrToInt(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
 int RxStrToShort(GlobalData *gd, const RXSTRING *arg, int16_t *result) noexcept;
