@@ -417,12 +417,24 @@ fi
 # machine's load as times do.
 COUNTS=$WORK/counts
 : > "$COUNTS"
+# lariat's own share of a run: what its functions (the rows of functions.def) execute,
+# less what they spend in the libcurl and interpreter calls they make. callgrind
+# collects only between the entry to and the exit from the functions named here.
+OWN_TOGGLES=()
+for f in $(sed -n 's/^LARIAT_FUNCTION_ROW(\([A-Za-z]*\),.*/\1/p' "$ROOT/binding/functions.def") \
+  curl_easy_setopt curl_easy_getinfo curl_easy_init curl_easy_cleanup curl_easy_pause curl_multi_init \
+  curl_multi_cleanup curl_multi_add_handle curl_multi_remove_handle curl_multi_perform curl_multi_poll \
+  curl_multi_info_read RexxVariablePool RexxCallBack RexxAllocateMemory RexxFreeMemory; do
+  OWN_TOGGLES+=("--toggle-collect=$f")
+done
 # instructions NAME COMMAND...: one run of COMMAND under callgrind; keeps the
-# instructions it executed as NAME's (a failed check stops the script)
+# instructions it executed as NAME's, lariat's own share of them for a NAME with a
+# part "own" (a failed check stops the script)
 instructions() {
-  local name=$1 n
+  local name=$1 n options=()
   shift
-  if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$WORK/callgrind.log" "$@" \
+  [[ .$name. == *.own.* ]] && options=(--collect-atstart=no "${OWN_TOGGLES[@]}")
+  if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$WORK/callgrind.log" "${options[@]}" "$@" \
     > "$WORK/out" 2> "$WORK/err"; then
     cat "$WORK/out" "$WORK/err" "$WORK/callgrind.log" >&2
     die "$name failed under callgrind: $*"
@@ -433,50 +445,65 @@ instructions() {
 }
 # more NAME: the instructions of NAME's second run beyond its first
 more() { echo $(($(cat "$RES/$1.2.ir") - $(cat "$RES/$1.1.ir"))); }
-# count_row LABEL UNITS LARIAT FLOOR TARGET: one line of the count table, from the
-# instructions of lariat's side and of the floor for UNITS units of work
+# count_row LABEL UNITS LARIAT FLOOR OWN TARGET [C]: one line of the count table, from
+# the instructions of lariat's side, of the floor and of lariat's own share for UNITS
+# units; C marks a floor without the interpreter, for which own+floor is shown
 count_row() {
   local ratio
   ratio=$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')
-  printf '%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$ratio" >> "$COUNTS"
-  verdict "${1%%)*}) instructions vs floor" "$ratio" "<=" "$5"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$ratio" "${7:-}" >> "$COUNTS"
+  verdict "${1%%)*}) instructions vs floor" "$ratio" "<=" "$6"
 }
+# lariat_side NAME COMMAND...: the instructions of lariat's side, and its own share
+lariat_side() {
+  instructions "$@"
+  instructions "$1.own" "${@:2}"
+}
+ir() { cat "$RES/$1.ir"; }
 if wants l; then
   say "(l) instruction counts under callgrind"
-  instructions l1.lariat "$LARIAT" "$BENCH/outstem.rexx" lariat "$URL/count.txt" $COUNT_LINES
+  lariat_side l1.lariat "$LARIAT" "$BENCH/outstem.rexx" lariat "$URL/count.txt" $COUNT_LINES
   instructions l1.c "$REXXHOST" "$BENCH/outstem.rexx" pool "$URL/count.txt" $COUNT_LINES
-  count_row "(l1) $COUNT_LINES lines into a stem, per line" $COUNT_LINES "$(cat "$RES/l1.lariat.ir")" \
-    "$(cat "$RES/l1.c.ir")" 1.05
-  instructions l2.lariat "$LARIAT" "$BENCH/stream.rexx" lines "$URL/count.txt" $COUNT_LINES
+  count_row "(l1) $COUNT_LINES lines into a stem, per line" $COUNT_LINES "$(ir l1.lariat)" "$(ir l1.c)" \
+    "$(ir l1.lariat.own)" 1.05
+  lariat_side l2.lariat "$LARIAT" "$BENCH/stream.rexx" lines "$URL/count.txt" $COUNT_LINES
   instructions l2.c "$REXXHOST" "$BENCH/stream.rexx" callback "$URL/count.txt" $COUNT_LINES
-  count_row "(l2) $COUNT_LINES lines to a routine, per line" $COUNT_LINES "$(cat "$RES/l2.lariat.ir")" \
-    "$(cat "$RES/l2.c.ir")" 1.05
-  instructions l3.lariat "$LARIAT" "$BENCH/gets.rexx" "$URL/small.txt" $COUNT_GETS $SMALL_LINES
+  count_row "(l2) $COUNT_LINES lines to a routine, per line" $COUNT_LINES "$(ir l2.lariat)" "$(ir l2.c)" \
+    "$(ir l2.lariat.own)" 1.05
+  lariat_side l3.lariat "$LARIAT" "$BENCH/gets.rexx" "$URL/small.txt" $COUNT_GETS $SMALL_LINES
   instructions l3.c "$CURLFLOOR" gets "$URL/small.txt" $COUNT_GETS $SMALL_SIZE
-  count_row "(l3) $COUNT_GETS GETs, OUTSTEM, per GET" $COUNT_GETS "$(cat "$RES/l3.lariat.ir")" \
-    "$(cat "$RES/l3.c.ir")" 1.2
+  count_row "(l3) $COUNT_GETS GETs, OUTSTEM, per GET" $COUNT_GETS "$(ir l3.lariat)" "$(ir l3.c)" \
+    "$(ir l3.lariat.own)" 1.2 C
   # A call's count: COUNT_CALLS more turns of both loops of escape.rexx, less as many
   # more turns of the loop without the call.
   for run in 1 2; do
     instructions l4.lariat.$run "$LARIAT" "$BENCH/escape.rexx" lariat $((run * COUNT_CALLS)) "$ESC_EXPECT" "$ESC_TEXT"
+    instructions l4.lariat.own.$run "$LARIAT" "$BENCH/escape.rexx" lariat $((run * COUNT_CALLS)) "$ESC_EXPECT" \
+      "$ESC_TEXT"
     instructions l4.echo.$run "$REXXHOST" "$BENCH/escape.rexx" echo $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
     instructions l4.empty.$run "$REXXHOST" "$BENCH/escape.rexx" empty $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
   done
   count_row "(l4) CurlEscape, net of the loop, per call" $COUNT_CALLS $(($(more l4.lariat) - $(more l4.empty))) \
-    $(($(more l4.echo) - $(more l4.empty))) 1.3
+    $(($(more l4.echo) - $(more l4.empty))) "$(more l4.lariat.own)" 1.3
   # The parallel rows: the count of COUNT more transfers than one, so that start-up,
   # libcurl's global initialisation (which lariat does at its first handle) and the one
   # connection of (l6) are on both sides of the difference.
   for run in 1 2; do
     n=$((1 + (run - 1) * COUNT_PARALLEL))
-    instructions l5.lariat.$run "$LARIAT" "$BENCH/multi.rexx" multi "$URL/small.txt" $n $SMALL_SIZE
+    for side in lariat lariat.own; do
+      instructions l5.$side.$run "$LARIAT" "$BENCH/multi.rexx" multi "$URL/small.txt" $n $SMALL_SIZE
+    done
     instructions l5.c.$run "$CURLFLOOR" multi "$URL/small.txt" $n $SMALL_SIZE
     n=$((1 + (run - 1) * COUNT_H2))
-    instructions l6.lariat.$run "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+    for side in lariat lariat.own; do
+      instructions l6.$side.$run "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+    done
     instructions l6.c.$run "$CURLFLOOR" multi "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
   done
-  count_row "(l5) $COUNT_PARALLEL GETs at once, net, per GET" $COUNT_PARALLEL "$(more l5.lariat)" "$(more l5.c)" 1.3
-  count_row "(l6) $COUNT_H2 GETs, HTTP/2, net, per GET" $COUNT_H2 "$(more l6.lariat)" "$(more l6.c)" 1.3
+  count_row "(l5) $COUNT_PARALLEL GETs at once, net, per GET" $COUNT_PARALLEL "$(more l5.lariat)" "$(more l5.c)" \
+    "$(more l5.lariat.own)" 1.3 C
+  count_row "(l6) $COUNT_H2 GETs, HTTP/2, net, per GET" $COUNT_H2 "$(more l6.lariat)" "$(more l6.c)" \
+    "$(more l6.lariat.own)" 1.3 C
 fi
 
 # --- the table -------------------------------------------------------------------------
@@ -490,10 +517,15 @@ echo "figure (g): connections made for all the GETs."
 [ -z "$BIG_LINES_TEXT" ] || echo "$BIG_LINES_TEXT"
 [ -z "$SCALE_TEXT" ] || echo "${SCALE_TEXT#?}"
 if [ -s "$COUNTS" ]; then
-  printf '\n%-46s %12s %12s %9s %9s %9s\n' "instructions (callgrind, 1 run)" "lariat" "floor" "lariat/u" \
-    "floor/u" "vs floor"
-  awk -F '\t' '{ printf "%-46s %12.0f %12.0f %9.0f %9.0f %8.2fx\n", $1, $3, $4, $3 / $2, $4 / $2, $5 }' "$COUNTS"
+  printf '\n%-46s %12s %12s %9s %9s %9s %9s %9s\n' "instructions (callgrind, 1 run)" "lariat" "floor" "lariat/u" \
+    "floor/u" "own/u" "vs floor" "own+floor"
+  awk -F '\t' '{ printf "%-46s %12.0f %12.0f %9.0f %9.0f %9.0f %8.2fx %9s\n", $1, $3, $4, $3 / $2, $4 / $2, \
+    $5 / $2, $6, $7 == "C" ? sprintf("%.2fx", ($4 + $5) / $4) : "-" }' "$COUNTS"
   echo "lariat, floor: instructions of the whole run, for (l4) to (l6) net as the row says; /u: per unit."
+  echo "own: lariat's own share, inside its functions less their calls into libcurl and the interpreter."
+  echo "own+floor, for the floors in C alone: (floor + own) / floor; the rest of lariat's count there is"
+  echo "the interpreter's (the program's clauses and calls, its variable pool), libcurl's work for lariat's"
+  echo "calls, and start-up."
 fi
 echo "Targets:"
 cat "$VERDICTS"
