@@ -190,6 +190,8 @@ int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) 
 inline int RxCompareNoCase(GlobalData *, const char *one, const char *two, int count) noexcept {
   auto fold = [](char c) noexcept { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
   for (int i = 0; i < count; ++i) {
+    // Names mostly come in the table's case: equal bytes need no folding.
+    if (one[i] == two[i]) continue;
     const int difference = fold(one[i]) - fold(two[i]);
     if (difference != 0) return difference;
   }
