@@ -69,7 +69,10 @@ PYTHON=/usr/bin/python3
 HAVE_PYCURL=1
 pycurl() { $PYTHON -c 'import pycurl' 2>/dev/null; }
 pycurl || { install_package python3-pycurl && pycurl; } || { HAVE_PYCURL=0; say "pycurl missing: its rows are skipped"; }
-if wants l; then need valgrind valgrind; fi
+if wants l && ! need valgrind valgrind optional; then
+  ONLY=${ONLY//l/}
+  say "valgrind missing: (l) is skipped"
+fi
 
 # --- build -------------------------------------------------------------------------
 WORK=
