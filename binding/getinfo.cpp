@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr InitialIndex kInfoIndex = IndexByInitial(kInfoTable);
+
 int ReturnEmpty(GlobalData *gd, PRXSTRING result) noexcept { return RxReturnString(gd, result, ""); }
 
 int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
@@ -116,7 +118,7 @@ LARIAT_FUNCTION(CurlGetinfo) {
   if (name.size() > kPrefix.size() &&
       RxCompareNoCase(gd, name.data(), kPrefix.data(), static_cast<int>(kPrefix.size())) == 0)
     name.remove_prefix(kPrefix.size());
-  const InfoEntry *row = FindNamedRow(gd, kInfoTable, name);
+  const InfoEntry *row = FindNamedRow(gd, kInfoTable, kInfoIndex, name);
   if (!row) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
     return ReturnEmpty(gd, result);

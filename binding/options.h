@@ -108,12 +108,16 @@ static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("POST301") < OptionR
               OptionRow("XOAUTH2BEARER") == 172);
 static_assert(std::size(kOptionValueTable) == 135, "101 described named values, 33 added since, the closing row");
 
+inline constexpr InitialIndex kOptionIndex = IndexByInitial(kOptionTable);
+inline constexpr InitialIndex kOptionValueIndex = IndexByInitial(kOptionValueTable);
+
 inline const OptionEntry *FindOption(GlobalData *gd, std::string_view name) noexcept {
-  return FindNamedRow(gd, kOptionTable, name);
+  return FindNamedRow(gd, kOptionTable, kOptionIndex, name);
 }
 
 inline const OptionValueEntry *FindOptionValue(GlobalData *gd, OptionKind kind, std::string_view name) noexcept {
-  return FindNamedRow(gd, kOptionValueTable, name, [kind](const OptionValueEntry &row) { return row.kind == kind; });
+  return FindNamedRow(gd, kOptionValueTable, kOptionValueIndex, name,
+                      [kind](const OptionValueEntry &row) { return row.kind == kind; });
 }
 
 // The option a 64-bit value is set with.

@@ -323,6 +323,32 @@ TEST_F(Lookup, NamedValuesWithinTheirKind) {
   }
 }
 
+// The index by initial must find what a walk through the whole table finds: for every
+// prefix of every name, in either case, also where an exact row follows a longer one.
+template <typename Row, size_t N, typename Fits>
+void ExpectIndexAgreesWithTable(GlobalData *gd, const Row (&rows)[N], const InitialIndex<N> &index, Fits fits) {
+  for (const Row &row : rows) {
+    for (size_t length = 0; length <= row.name.size() + 1; ++length) {
+      std::string given(row.name.substr(0, length));
+      if (length > row.name.size()) given += 'S';
+      for (bool lower : {false, true}) {
+        if (lower) std::transform(given.begin(), given.end(), given.begin(), ::tolower);
+        SCOPED_TRACE(given);
+        EXPECT_EQ(FindNamedRow(gd, rows, index, given, fits), FindNamedRow(gd, rows, given, fits));
+      }
+    }
+  }
+}
+
+TEST_F(Lookup, TheIndexByInitialFindsWhatTheWholeTableDoes) {
+  ExpectIndexAgreesWithTable(gd, kOptionTable, kOptionIndex, [](const OptionEntry &) { return true; });
+  ExpectIndexAgreesWithTable(gd, kInfoTable, IndexByInitial(kInfoTable), [](const InfoEntry &) { return true; });
+  for (OptionKind kind : {LARIATOPT_AUTH, LARIATOPT_FTP_CREATE_DIR, LARIATOPT_RTSPREQUEST, LARIATOPT_HTTPVERSION})
+    ExpectIndexAgreesWithTable(gd, kOptionValueTable, kOptionValueIndex,
+                               [kind](const OptionValueEntry &row) { return row.kind == kind; });
+  EXPECT_EQ(kOptionIndex.start[256], std::size(kOptionTable) - 1) << "every named row in the index";
+}
+
 // A transfer and the record's error state, fresh for each test.
 class SetOne : public lariat_test::RecordTest {
  protected:
