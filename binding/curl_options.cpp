@@ -91,9 +91,17 @@ OptionEntry RowOfLibcurl(const curl_easyoption &option) noexcept {
   return row;
 }
 
+// What a libcurl option's name sets: the row that handles the option, or one made from
+// libcurl's type.
+OptionEntry RowOfOption(const curl_easyoption &option) noexcept {
+  if (const OptionEntry *row = RowFor(option.id)) return *row;
+  return RowOfLibcurl(option);
+}
+
 struct CurlName {
   std::string_view name;
   const curl_easyoption *option;
+  OptionEntry row;
 };
 
 // libcurl's option names in order, for a binary search; made once per process.
@@ -103,7 +111,7 @@ const std::vector<CurlName> &CurlNames() noexcept {
     try {
       for (const curl_easyoption *option = curl_easy_option_next(nullptr); option;
            option = curl_easy_option_next(option))
-        all.push_back({option->name, option});
+        all.push_back({option->name, option, RowOfOption(*option)});
     } catch (const std::bad_alloc &) {
       return std::vector<CurlName>();
     }
@@ -113,36 +121,41 @@ const std::vector<CurlName> &CurlNames() noexcept {
   return names;
 }
 
-const curl_easyoption *FindCurlOption(GlobalData *gd, std::string_view name) noexcept {
+std::optional<CurlName> FindCurlOption(GlobalData *gd, std::string_view name) noexcept {
   if (name.size() > kPrefix.size() &&
       RxCompareNoCase(gd, name.data(), kPrefix.data(), static_cast<int>(kPrefix.size())) == 0)
     name.remove_prefix(kPrefix.size());
-  if (name.empty() || name.find('\0') != std::string_view::npos) return nullptr;
+  if (name.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
   char text[128];
-  if (name.size() >= sizeof text) return nullptr;
+  if (name.size() >= sizeof text) return std::nullopt;
   std::memcpy(text, name.data(), name.size());
   text[name.size()] = '\0';
   const std::vector<CurlName> &names = CurlNames();
-  if (names.empty()) return curl_easy_option_by_name(text);
+  if (names.empty()) {
+    const curl_easyoption *option = curl_easy_option_by_name(text);
+    if (!option) return std::nullopt;
+    return CurlName{option->name, option, RowOfOption(*option)};
+  }
   RxStrToUpper(gd, text);
   const std::string_view upper(text, name.size());
   auto found = std::lower_bound(names.begin(), names.end(), upper,
                                 [](const CurlName &entry, std::string_view key) { return entry.name < key; });
-  return found != names.end() && found->name == upper ? found->option : nullptr;
+  if (found == names.end() || found->name != upper) return std::nullopt;
+  return *found;
 }
 
 }  // namespace
 
 std::optional<OptionEntry> ResolveOption(GlobalData *gd, std::string_view name, AliasWarning warn) noexcept {
   if (const OptionEntry *row = FindOption(gd, name)) return *row;
-  const curl_easyoption *option = FindCurlOption(gd, name);
-  if (!option) return std::nullopt;
+  const std::optional<CurlName> found = FindCurlOption(gd, name);
+  if (!found) return std::nullopt;
+  const curl_easyoption *option = found->option;
   if ((option->flags & CURLOT_FLAG_ALIAS) && warn == AliasWarning::Write) {
     const curl_easyoption *current = curl_easy_option_by_id(option->id);
     if (current) WarnDeprecated("option", option->name, current->name);
   }
-  if (const OptionEntry *row = RowFor(option->id)) return *row;
-  return RowOfLibcurl(*option);
+  return found->row;
 }
 
 std::string_view CurlOptionKindName(const OptionEntry &row) noexcept {

@@ -40,8 +40,8 @@ GlobalData *BeginCurlFunction(Function function, ULONG argc, PRXSTRING argv, Err
   const FunctionRow &row = RowOf(function);
   GlobalData *gd = EnterRxFunction(GetGlobalData(), row.name.data(), argc, argv);
   if (!gd) return nullptr;
-  NoticeUnwinds(gd);
   CurlPackageData *data = PackageData(gd);
+  if (!data->runs.empty()) NoticeUnwinds(gd);
   if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error)) ClearCURLError(gd);
   if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->internal_error))
     ClearIntError(gd);

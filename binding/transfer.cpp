@@ -104,11 +104,6 @@ Transfer::~Transfer() {
   if (own_multi_) curl_multi_cleanup(own_multi_);
 }
 
-TransferState Transfer::State() const noexcept {
-  if (!run_) return TransferState::Idle;
-  return run_->abandoned ? TransferState::Abandoned : TransferState::Running;
-}
-
 void Transfer::ReleaseStreams() noexcept {
   std::string ignored;
   body_.file.Close(&ignored);
@@ -151,6 +146,12 @@ void Transfer::FailRoutine(RoutineFailure failure, const std::string &routine) n
   }
 }
 
+void Transfer::set_number(HandleNumber number) noexcept {
+  number_ = number;
+  const int length = std::snprintf(number_text_, sizeof number_text_, "%llu", static_cast<unsigned long long>(number));
+  number_length_ = length > 0 ? static_cast<size_t>(length) : 0;
+}
+
 bool Transfer::CallRoutine(const std::string &routine, RXSTRING *arguments, size_t count, RXSTRING *returned) noexcept {
   *returned = {0, nullptr};
   if (retired_) return false;
@@ -159,12 +160,12 @@ bool Transfer::CallRoutine(const std::string &routine, RXSTRING *arguments, size
     return false;
   }
   // The transfer's number, as the routine's last argument.
-  char number[24];
-  const int length = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(number_));
-  arguments[count] = {static_cast<size_t>(length), number};
-  size_t bytes = 0;
-  for (size_t i = 0; i < count; ++i) bytes += arguments[i].strlength;
-  RxTraceInternal(gd_, "CallRoutine", "%s %ld", routine.c_str(), static_cast<long>(bytes));
+  arguments[count] = {number_length_, number_text_};
+  if (gd_->run_flags & RUNFLAG_INTERNAL) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += arguments[i].strlength;
+    RxTraceInternal(gd_, "CallRoutine", "%s %ld", routine.c_str(), static_cast<long>(bytes));
+  }
   SHORT rc = 0;
   const APIRET called = RexxCallBack(routine.c_str(), static_cast<LONG>(count + 1), arguments, &rc, returned);
   EndRoutineCall(gd_, *run_);

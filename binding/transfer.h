@@ -115,10 +115,13 @@ class Transfer {
   CURL *easy() const noexcept { return easy_; }
   GlobalData *gd() const noexcept { return gd_; }
   HandleNumber number() const noexcept { return number_; }
-  void set_number(HandleNumber number) noexcept { number_ = number; }
+  void set_number(HandleNumber number) noexcept;
   Run *run() const noexcept { return run_; }
   void set_run(Run *run) noexcept { run_ = run; }
-  TransferState State() const noexcept;
+  TransferState State() const noexcept {
+    if (!run_) return TransferState::Idle;
+    return run_->abandoned ? TransferState::Abandoned : TransferState::Running;
+  }
   // CurlCleanup while a run holds the transfer: the easy handle, its connection, files,
   // stems and kept values are released at once, and the run ends the transfer by abort.
   void Retire() noexcept;
@@ -195,6 +198,9 @@ class Transfer {
   CURLM *own_multi_ = nullptr;
   CURLM *in_multi_ = nullptr;
   HandleNumber number_ = 0;
+  // The number as the text every routine call passes last, made once.
+  char number_text_[24] = "0";
+  size_t number_length_ = 1;
   Run *run_ = nullptr;
   bool retired_ = false;
   std::string progress_routine_;
