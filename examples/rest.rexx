@@ -23,9 +23,7 @@ call CurlSetopt h, 'URL', url
 call CurlSetopt h, 'HTTPHEADER', 'headers.'
 call CurlSetopt h, 'HTTPAUTH', 'BEARER'
 call CurlSetopt h, 'XOAUTH2BEARER', token
-body.1 = CurlJsonText(body)
-body.0 = 1
-call CurlSetopt h, 'HTTPPOSTFIELDS', 'body.'
+call CurlSetopt h, 'COPYPOSTFIELDS', CurlJsonText(body)
 call CurlSetopt h, 'OUTSTEM', 'reply.'
 call CurlPerform h
 call check 'The request'
