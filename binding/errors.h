@@ -50,7 +50,5 @@ int SetNulValueError(GlobalData *gd, const char *file, int line, std::string_vie
 void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noexcept;
 #define LARIAT_CURL_ERROR(gd, code) ReportCurlFailure((gd), __FILE_NAME__, __LINE__, (code))
 
-// libcurl's result codes 0 to 92 by name, closed by a null entry.
-extern const char *const CurlErrorNames[];
-// The name of a result code, or libcurl's own text for a code past the table.
+// The name of one of libcurl's result codes 0 to 92, or libcurl's own text for a code past the table.
 const char *CurlErrorName(int code) noexcept;
