@@ -24,6 +24,17 @@ int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
   return ReturnEmpty(gd, result);
 }
 
+// A numeric item, read as the type libcurl writes for its kind and returned by the
+// framework's writer of that type.
+template <typename Number>
+int ReturnNumber(GlobalData *gd, CURL *handle, CURLINFO info, PRXSTRING result,
+                 int (*write)(GlobalData *, PRXSTRING, Number)) noexcept {
+  Number number = 0;
+  if (CURLcode code = curl_easy_getinfo(handle, info, &number); code != CURLE_OK)
+    return ReportFailure(gd, result, code);
+  return write(gd, result, number);
+}
+
 // The stem argument of the list kinds; nullopt (with the error raised) when it is
 // missing or is no stem name.
 std::optional<std::string_view> StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
@@ -131,24 +142,9 @@ LARIAT_FUNCTION(CurlGetinfo) {
         return ReportFailure(gd, result, code);
       return RxReturnString(gd, result, text);
     }
-    case INFO_LONG: {
-      long number = 0;
-      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
-        return ReportFailure(gd, result, code);
-      return RxReturnNumber(gd, result, number);
-    }
-    case INFO_OFF_T: {
-      curl_off_t number = 0;
-      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
-        return ReportFailure(gd, result, code);
-      return RxReturnINT64(gd, result, number);
-    }
-    case INFO_DOUBLE: {
-      double number = 0;
-      if (CURLcode code = curl_easy_getinfo(handle, row->info, &number); code != CURLE_OK)
-        return ReportFailure(gd, result, code);
-      return RxReturnDouble(gd, result, number);
-    }
+    case INFO_LONG: return ReturnNumber<long>(gd, handle, row->info, result, RxReturnNumber);
+    case INFO_OFF_T: return ReturnNumber<curl_off_t>(gd, handle, row->info, result, RxReturnINT64);
+    case INFO_DOUBLE: return ReturnNumber<double>(gd, handle, row->info, result, RxReturnDouble);
     case INFO_LIST:
     case INFO_CERTINFO: {
       const std::optional<std::string_view> stem = StemArgument(gd, argc, argv);
