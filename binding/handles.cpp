@@ -45,6 +45,34 @@ HandleNumber HandleRegistry::Add(std::unique_ptr<Transfer> transfer) noexcept {
   return number;
 }
 
+namespace {
+
+class SendHold {
+ public:
+  explicit SendHold(std::shared_ptr<MimeStructure> structure) noexcept : structure_(std::move(structure)) {
+    ++structure_->senders;
+  }
+  ~SendHold() { --structure_->senders; }
+  SendHold(const SendHold &) = delete;
+  SendHold &operator=(const SendHold &) = delete;
+
+ private:
+  std::shared_ptr<MimeStructure> structure_;
+};
+
+}  // namespace
+
+std::shared_ptr<void> HoldToSend(std::shared_ptr<MimeStructure> structure) noexcept {
+  MimeStructure *sent = structure.get();
+  try {
+    // It points at the structure, as every value a transfer keeps points at what libcurl
+    // was given.
+    return std::shared_ptr<void>(std::make_shared<SendHold>(std::move(structure)), sent);
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
 HandleNumber HandleRegistry::Add(std::shared_ptr<MimeStructure> structure) noexcept {
   MimeStructure *raw = structure.get();
   const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}});

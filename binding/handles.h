@@ -34,7 +34,12 @@ struct MimeStructure {
   HandleNumber number = 0;
   std::vector<HandleNumber> parts;
   HandleNumber nested_in = 0;  // the part whose contents it is, or 0
+  int senders = 0;             // the holds of transfers that are given it to send
 };
+
+// A transfer's hold on a structure it is to send, counted in the structure while it lasts;
+// it points at the structure, and is null when there is no memory for it.
+std::shared_ptr<void> HoldToSend(std::shared_ptr<MimeStructure> structure) noexcept;
 
 // A part of a structure; it lives as long as its structure.
 struct MimePart {

@@ -97,7 +97,7 @@ LARIAT_FUNCTION(CurlMimeInit) {
     } catch (const std::bad_alloc &) {
       curl_mime_free(mime);
     }
-    // The program's reference; a transfer given the structure holds another.
+    // The program's reference; a transfer given the structure holds another (HoldToSend).
     if (structure) number = Handles(gd).Add(std::move(structure));
   }
   if (!number && *transfer) LARIAT_RAISE(gd, Error::NoMemory);
@@ -196,7 +196,7 @@ LARIAT_FUNCTION(CurlMimeSubparts) {
   if (!structure) return RxReturnString(gd, result, "");
   // A structure already nested in a part, or one that a transfer holds to send, cannot be
   // given to a part: libcurl would free it with the part.
-  if (*structure && ((*structure)->nested_in || structure->use_count() > 2)) {
+  if (*structure && ((*structure)->nested_in || (*structure)->senders > 0)) {
     LARIAT_RAISE(gd, Error::InvalidHandle);
     return RxReturnString(gd, result, "");
   }

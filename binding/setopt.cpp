@@ -71,7 +71,8 @@ Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   curl_mime *mime = *structure ? (*structure)->mime : nullptr;
   TakeRequestBody(transfer, RequestBody::Kind::Form);
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, mime));
-  if (outcome == Outcome::Set && !transfer.Keep(row.option, *structure)) {
+  std::shared_ptr<void> hold = *structure ? HoldToSend(*structure) : nullptr;
+  if (outcome == Outcome::Set && ((*structure && !hold) || !transfer.Keep(row.option, std::move(hold)))) {
     curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_mime *>(nullptr));
     return LARIAT_REFUSE(gd, Error::NoMemory);
   }
