@@ -1,5 +1,7 @@
 #include "curl_options.h"
 
+#include "option_kinds.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -71,15 +73,9 @@ OptionKind KindOf(const curl_easyoption &option) noexcept {
     if (option.id == routine) return LARIATOPT_CURL_ROUTINE;
   for (const BodyOption &body : kBodyOptions)
     if (option.id == body.option) return body.kind;
-  switch (option.type) {
-    case CURLOT_LONG:
-    case CURLOT_VALUES: return LARIATOPT_CURL_LONG;
-    case CURLOT_OFF_T: return LARIATOPT_CURL_OFF_T;
-    case CURLOT_STRING: return LARIATOPT_CURL_STRING;
-    case CURLOT_SLIST: return LARIATOPT_CURL_SLIST;
-    case CURLOT_BLOB: return LARIATOPT_CURL_BLOB;
-    default: return LARIATOPT_CURL_UNSETTABLE;
-  }
+  for (const OptionKindRow &kind : kOptionKinds)
+    if (kind.libcurl_types & TypeBit(option.type)) return kind.kind;
+  return LARIATOPT_CURL_UNSETTABLE;
 }
 
 OptionEntry RowOfLibcurl(const curl_easyoption &option) noexcept {
@@ -159,31 +155,6 @@ std::optional<OptionEntry> ResolveOption(GlobalData *gd, std::string_view name, 
 }
 
 std::string_view CurlOptionKindName(const OptionEntry &row) noexcept {
-  switch (row.kind) {
-    case LARIATOPT_CURL_LONG: return row.values ? "VALUES" : "LONG";
-    case LARIATOPT_CURL_OFF_T:
-    case LARIATOPT_CURL_BODY_SIZE:
-    case LARIATOPT_LARGE: return "OFF_T";
-    case LARIATOPT_CURL_STRING:
-    case LARIATOPT_CURL_BODY:
-    case LARIATOPT_STRING:
-    case LARIATOPT_INFILENAME:
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_INFILE:
-    case LARIATOPT_ERRFILE:
-    case LARIATOPT_OUTSTEM:
-    case LARIATOPT_HEADERSTEM:
-    case LARIATOPT_HTTPPOST_FORM: return "STRING";
-    case LARIATOPT_CURL_SLIST:
-    case LARIATOPT_LIST:
-    case LARIATOPT_POST_DATA:
-    case LARIATOPT_POST_FIELDS:
-    case LARIATOPT_INSTEM: return "SLIST";
-    case LARIATOPT_CURL_BLOB: return "BLOB";
-    case LARIATOPT_CURL_UNSETTABLE: return "UNSETTABLE";
-    case LARIATOPT_CURL_ROUTINE: return "ROUTINE";
-    case LARIATOPT_LONG:
-    case LARIATOPT_BOOL: return "LONG";
-    default: return "VALUES";
-  }
+  // An option of libcurl's that takes the named values of a kind lists as they do.
+  return row.values ? "VALUES" : KindRow(row.kind).listed;
 }

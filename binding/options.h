@@ -11,51 +11,18 @@
 #include <iterator>
 #include <string_view>
 
-// How CurlSetopt converts an option's value (the codes are the described kind numbers).
+// How CurlSetopt converts an option's value (option_kinds.def).
 enum OptionKind : int {
-  LARIATOPT_STRING = 1,
-  LARIATOPT_LIST = 2,
-  LARIATOPT_LONG = 3,
-  LARIATOPT_OUTFILE = 4,
-  LARIATOPT_INFILE = 5,
-  LARIATOPT_BOOL = 6,
-  LARIATOPT_POST_DATA = 8,
-  LARIATOPT_POST_FIELDS = 9,
-  LARIATOPT_OUTSTEM = 10,
-  LARIATOPT_HEADERSTEM = 11,
-  LARIATOPT_PROXYTYPE = 12,
-  LARIATOPT_HTTPVERSION = 13,
-  LARIATOPT_NETRC = 14,
-  LARIATOPT_TIMECOND = 15,
-  LARIATOPT_IPRESOLVE = 16,
-  LARIATOPT_AUTH = 18,
-  LARIATOPT_LARGE = 19,
-  LARIATOPT_USESSL = 21,
-  LARIATOPT_FTPSSLAUTH = 22,
-  LARIATOPT_HTTPPOST_FORM = 23,
-  LARIATOPT_FTPSSLCCC = 24,
-  LARIATOPT_INFILENAME = 25,
-  LARIATOPT_SSHAUTH = 26,
-  LARIATOPT_FTP_CREATE_DIR = 27,
-  LARIATOPT_RTSPREQUEST = 28,
-  LARIATOPT_PROTOCOLS = 29,
-  LARIATOPT_GSSAPI_DELEGATION = 30,
-  LARIATOPT_SSLOPTIONS = 31,
-  LARIATOPT_POSTREDIR = 32,
-  LARIATOPT_TLSAUTH = 33,
-  LARIATOPT_INSTEM = 34,
-  LARIATOPT_ERRFILE = 35,
-  // Options that no row of the table handles, reached by libcurl's own name and set as
-  // libcurl's type for the option says (curl_options.h).
-  LARIATOPT_CURL_LONG = 101,        // a whole number, or the named values of the option's kind
-  LARIATOPT_CURL_OFF_T = 102,       // a 64-bit whole number
-  LARIATOPT_CURL_STRING = 103,      // a text; the empty text resets the option
-  LARIATOPT_CURL_SLIST = 104,       // a stem of lines
-  LARIATOPT_CURL_BLOB = 105,        // the value's bytes
-  LARIATOPT_CURL_UNSETTABLE = 106,  // an object, data pointer or function: no REXX value is one
-  LARIATOPT_CURL_ROUTINE = 107,     // a function of libcurl's that a routine of the program's is
-  LARIATOPT_CURL_BODY = 108,        // a text with its length as the request body, copied by libcurl
-  LARIATOPT_CURL_BODY_SIZE = 109,   // the request body's size: bound to a body the transfer holds
+#define LARIAT_OPTION_KIND(name, number) name = number,
+#include "option_kinds.def"
+#undef LARIAT_OPTION_KIND
+};
+
+// Every kind, in the order of option_kinds.def.
+inline constexpr OptionKind kEveryOptionKind[] = {
+#define LARIAT_OPTION_KIND(name, number) name,
+#include "option_kinds.def"
+#undef LARIAT_OPTION_KIND
 };
 
 // Whether an option's value may appear in a trace line.

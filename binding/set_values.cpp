@@ -1,7 +1,6 @@
 #include "set_values.h"
 
 #include "callbacks.h"
-#include "curl_options.h"
 #include "errors.h"
 #include "forms.h"
 #include "name_lookup.h"
@@ -92,21 +91,6 @@ Outcome GiveKept(GlobalData *gd, Transfer &transfer, CURLoption option, void *ra
   return Outcome::Set;
 }
 
-Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
-  long count = 0;
-  if (!CountedStem(gd, value, false, &count)) return Outcome::Refused;
-  curl_slist *list = nullptr;
-  if (!StemToList(gd, ArgumentText(value), count, "CurlSetopt(LARIATOPT_LIST)", &list)) return Outcome::Refused;
-  std::shared_ptr<void> kept;
-  try {
-    kept = Owned(list, curl_slist_free_all);
-  } catch (const std::bad_alloc &) {
-    curl_slist_free_all(list);
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
-  return GiveKept(gd, transfer, row.option, list, std::move(kept));
-}
-
 // Whether a file the package makes may hold secrets, and so is made for its owner alone.
 enum class FileAccess { Shared, OwnerOnly };
 
@@ -135,11 +119,71 @@ bool OpenNamed(GlobalData *gd, const RXSTRING &name, char how, TransferFile &fil
   return false;
 }
 
+// The stem's elements joined, each followed (trailing) or separated (between) by
+// separator; false with the error raised (8: an element missing, 4: no memory).
+bool JoinStem(GlobalData *gd, const RXSTRING &stem, long count, const RXSTRING *separator, bool trailing,
+              std::string &joined) noexcept {
+  const std::string_view between = HasText(separator) ? ArgumentText(*separator) : std::string_view();
+  try {
+    for (long i = 1; i <= count; ++i) {
+      StemElement element(gd, ArgumentText(stem), i);
+      if (!element.ok()) return LARIAT_RAISE(gd, Error::InvalidStem), false;
+      if (!trailing && i > 1) joined.append(between);
+      joined.append(element.view());
+      if (trailing) joined.append(between);
+    }
+  } catch (const std::bad_alloc &) {
+    // Nothing of a partly joined text is given to libcurl.
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return false;
+  }
+  return true;
+}
+
+// OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
+// the next transfer. Either ends the option's file.
+Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
+                const RXSTRING *delimiter) noexcept {
+  // The empty name would name no stem a program can read; the stem set before stays.
+  if (!RxIsStemName(value)) return LARIAT_REFUSE(gd, Error::InvalidStem);
+  try {
+    sink.stem.assign(ArgumentText(value));
+    if (&sink == &transfer.body()) sink.delimiter.assign(delimiter ? ArgumentText(*delimiter) : "\n");
+  } catch (const std::bad_alloc &) {
+    sink.Clear();
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  std::string ignored;
+  sink.file.Close(&ignored);
+  std::string().swap(sink.gathered);
+  sink.count = 0;
+  sink.kind = Sink::Kind::Stem;
+  return SetoptResult(gd, &sink == &transfer.body() ? transfer.InstallBody() : transfer.InstallHeader());
+}
+
+}  // namespace
+
+Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  long count = 0;
+  if (!CountedStem(gd, given.value, false, &count)) return Outcome::Refused;
+  curl_slist *list = nullptr;
+  if (!StemToList(gd, ArgumentText(given.value), count, "CurlSetopt(LARIATOPT_LIST)", &list)) return Outcome::Refused;
+  std::shared_ptr<void> kept;
+  try {
+    kept = Owned(list, curl_slist_free_all);
+  } catch (const std::bad_alloc &) {
+    curl_slist_free_all(list);
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return GiveKept(gd, transfer, row.option, list, std::move(kept));
+}
+
 // OUTFILE and HEADERFILE. The empty name gives the transfer the file it already holds for
 // the option again, or libcurl's own stream when it holds none. Either ends the option's
 // stem. A new header file is its owner's alone: it holds the server's cookies.
-Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
-                   bool append) noexcept {
+Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  const bool append = HasText(given.extra) && BeginsWithAppend(gd, given.extra);
   const bool headers = row.option == CURLOPT_HEADERDATA;
   Sink &sink = headers ? transfer.header() : transfer.body();
   if (!IsEmpty(value)) {
@@ -157,7 +201,8 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
 // INFILE. The upload's size is libcurl's to know for a regular file; anything else (a
 // pipe, a device) is read to its end. A /proc file states the size 0 whatever it holds,
 // so a regular file of size 0 is read once to tell an empty file from such a one.
-Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+Outcome SetInFile(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   Source &upload = transfer.upload();
   curl_off_t size = 0;
   if (!IsEmpty(value)) {
@@ -196,7 +241,9 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noe
 // ERRFILE: libcurl's error stream and the file of its verbose records. The file stays
 // with the transfer until it ends. Its records hold request headers with their
 // credentials, so a new file is the owner's alone.
-Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bool append) noexcept {
+Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  const bool append = given.argc == 4 && BeginsWithAppend(gd, given.extra);
   TransferFile &file = transfer.error_file();
   if (!IsEmpty(value)) {
     TransferFile opened;
@@ -215,7 +262,8 @@ Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bo
 
 // CAINFO, COOKIEFILE and the others libcurl reads itself: readable now, except a cookie
 // file, which may not exist yet.
-Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   std::string name;
   try {
     name.assign(ArgumentText(value));
@@ -235,7 +283,8 @@ Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
 }
 
-Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   long count = 0;
   if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
   const std::string_view stem = ArgumentText(value);
@@ -274,29 +323,10 @@ Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   return GiveKept(gd, transfer, row.option, first, std::move(kept));
 }
 
-// The stem's elements joined, each followed (trailing) or separated (between) by
-// separator; false with the error raised (8: an element missing, 4: no memory).
-bool JoinStem(GlobalData *gd, const RXSTRING &stem, long count, const RXSTRING *separator, bool trailing,
-              std::string &joined) noexcept {
-  const std::string_view between = HasText(separator) ? ArgumentText(*separator) : std::string_view();
-  try {
-    for (long i = 1; i <= count; ++i) {
-      StemElement element(gd, ArgumentText(stem), i);
-      if (!element.ok()) return LARIAT_RAISE(gd, Error::InvalidStem), false;
-      if (!trailing && i > 1) joined.append(between);
-      joined.append(element.view());
-      if (trailing) joined.append(between);
-    }
-  } catch (const std::bad_alloc &) {
-    // Nothing of a partly joined text is given to libcurl.
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return false;
-  }
-  return true;
-}
-
-Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
-                      const RXSTRING *extra, ULONG argc) noexcept {
+Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  const RXSTRING *extra = given.extra;
+  const ULONG argc = given.argc;
   long count = 0;
   if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
   std::shared_ptr<std::string> joined;
@@ -315,7 +345,9 @@ Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row
 
 // libcurl's COPYPOSTFIELDS: the text, NUL bytes included, copied by libcurl as long as
 // the size says, which is set to the text's length first.
-Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &,
+                            const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   TakeRequestBody(transfer, RequestBody::Kind::Fields, static_cast<curl_off_t>(RXSTRLEN(value)));
   const Outcome outcome =
       SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_COPYPOSTFIELDS, value.strptr ? value.strptr : ""));
@@ -326,7 +358,8 @@ Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const RXSTRING &
 
 // libcurl's POSTFIELDSIZE and POSTFIELDSIZE_LARGE: the length of a body the transfer
 // holds is the only size it may have; a stream's size is the program's to announce.
-Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   int64_t size = 0;
   if (!LargeNumber(gd, value, &size)) return Outcome::Refused;
   RequestBody &body = transfer.request_body();
@@ -342,30 +375,9 @@ Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const RXSTRING &value) n
   return outcome;
 }
 
-// OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
-// the next transfer. Either ends the option's file.
-Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
-                const RXSTRING *delimiter) noexcept {
-  // The empty name would name no stem a program can read; the stem set before stays.
-  if (!RxIsStemName(value)) return LARIAT_REFUSE(gd, Error::InvalidStem);
-  try {
-    sink.stem.assign(ArgumentText(value));
-    if (&sink == &transfer.body()) sink.delimiter.assign(delimiter ? ArgumentText(*delimiter) : "\n");
-  } catch (const std::bad_alloc &) {
-    sink.Clear();
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
-  std::string ignored;
-  sink.file.Close(&ignored);
-  std::string().swap(sink.gathered);
-  sink.count = 0;
-  sink.kind = Sink::Kind::Stem;
-  return SetoptResult(gd, &sink == &transfer.body() ? transfer.InstallBody() : transfer.InstallHeader());
-}
-
 // The form CurlFormAdd builds; the transfer shares it, so that freeing the form leaves
 // the transfer's copy alone.
-Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &) noexcept {
   const LegacyForm &form = PackageData(gd)->form;
   if (!form.first) return LARIAT_REFUSE(gd, Error::NoForm);
   TakeRequestBody(transfer, RequestBody::Kind::Form);
@@ -374,8 +386,10 @@ Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &r
 
 // INSTEM: the stem's elements, each followed by the separator, are the upload. Every
 // transfer reads them from the start, and libcurl may rewind them.
-Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, const RXSTRING *extra,
-                  ULONG argc) noexcept {
+Outcome SetInStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  const RXSTRING *extra = given.extra;
+  const ULONG argc = given.argc;
   long count = 0;
   if (!CountedStem(gd, value, true, &count)) return Outcome::Refused;
   std::string joined;
@@ -394,8 +408,10 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
 // WRITEFUNCTION, HEADERFUNCTION, READFUNCTION, XFERINFOFUNCTION, DEBUGFUNCTION: the name
 // of a routine of the program's, the empty name for libcurl's own function again. A
 // routine of the body, the header lines or the upload ends the option's file or stem.
-Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
-                   const RXSTRING *extra, ULONG argc) noexcept {
+Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  const RXSTRING *extra = given.extra;
+  const ULONG argc = given.argc;
   std::string routine, delimiter;
   try {
     routine.assign(ArgumentText(value));
@@ -456,61 +472,28 @@ Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   }
 }
 
-}  // namespace
-
-Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
-                       const RXSTRING *extra, ULONG argc) noexcept {
-  switch (row.kind) {
-    case LARIATOPT_LIST:
-    case LARIATOPT_CURL_SLIST: return SetList(gd, transfer, row, value);
-    case LARIATOPT_OUTFILE: return SetOutFile(gd, transfer, row, value, HasText(extra) && BeginsWithAppend(gd, extra));
-    case LARIATOPT_INFILE: return SetInFile(gd, transfer, value);
-    case LARIATOPT_ERRFILE: return SetErrFile(gd, transfer, value, argc == 4 && BeginsWithAppend(gd, extra));
-    case LARIATOPT_INFILENAME: return SetInFileName(gd, transfer, row, value);
-    case LARIATOPT_POST_DATA: return SetPostData(gd, transfer, row, value);
-    case LARIATOPT_POST_FIELDS: return SetPostFields(gd, transfer, row, value, extra, argc);
-    case LARIATOPT_OUTSTEM:
-      return SetStem(gd, transfer, transfer.body(), value, argc == 4 && HasText(extra) ? extra : nullptr);
-    case LARIATOPT_HEADERSTEM: return SetStem(gd, transfer, transfer.header(), value, nullptr);
-    case LARIATOPT_HTTPPOST_FORM: return SetHttpPostForm(gd, transfer, row);
-    case LARIATOPT_INSTEM: return SetInStem(gd, transfer, value, extra, argc);
-    case LARIATOPT_CURL_ROUTINE: return SetRoutine(gd, transfer, row, value, extra, argc);
-    case LARIATOPT_CURL_BODY: return SetCopiedPostFields(gd, transfer, value);
-    case LARIATOPT_CURL_BODY_SIZE: return SetBodySize(gd, transfer, value);
-    default: return Outcome::Refused;
-  }
+Outcome SetBodyStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  const bool delimited = given.argc == 4 && HasText(given.extra);
+  return SetStem(gd, transfer, transfer.body(), given.value, delimited ? given.extra : nullptr);
 }
 
-void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &names, const RXSTRING &values,
-                         const RXSTRING *extras) noexcept {
-  auto missing = [gd] { LARIAT_RAISE(gd, Error::StemVariableMissing); };
-  long counts[3] = {0, 0, 0};
-  const RXSTRING *stems[3] = {&names, &values, extras};
-  for (int s = 0; s < 3 && stems[s]; ++s) {
-    counts[s] = StemCount(gd, ArgumentText(*stems[s]));
-    if (counts[s] < 0) return missing();
-  }
-  if (counts[1] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemCountsDiffer);
-  if (extras && counts[2] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemExtraCountsDiffer);
-  for (long i = 1; i <= counts[0]; ++i) {
-    StemElement name(gd, ArgumentText(names), i);
-    if (!name.ok()) return missing();
-    // The value of a secret option must not show in the variable-pool trace lines.
-    const std::optional<OptionEntry> row = ResolveOption(gd, name.view(), AliasWarning::Quiet);
-    const uint32_t flags = gd->run_flags;
-    if (row && row->secrecy == Secrecy::Secret) gd->run_flags &= ~RUNFLAG_VERBOSE;
-    StemElement value(gd, ArgumentText(values), i);
-    std::optional<StemElement> extra;
-    if (extras) extra.emplace(gd, ArgumentText(*extras), i);
-    gd->run_flags = flags;
-    if (!value.ok() || (extra && !extra->ok())) return missing();
-    // The row's own arguments, as the direct form would have received them.
-    RXSTRING row_args[4] = {{0, nullptr},
-                            {name.length(), const_cast<char *>(name.text())},
-                            {value.length(), const_cast<char *>(value.text())},
-                            {extra ? extra->length() : 0, extra ? const_cast<char *>(extra->text()) : nullptr}};
-    if (SetOneOption(gd, transfer, row_args[1], row_args[2], extra ? &row_args[3] : nullptr, extra ? 4 : 3, row_args) ==
-        Outcome::UnknownName)
-      return;
-  }
+Outcome SetHeaderStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
+  return SetStem(gd, transfer, transfer.header(), given.value, nullptr);
+}
+
+bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
+  if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
+  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(*number));
+  return true;
+}
+
+Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept {
+  SetIntError(gd, file, line, error);
+  return Outcome::Refused;
+}
+
+Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept {
+  if (code == CURLE_OK) return Outcome::Set;
+  LARIAT_CURL_ERROR(gd, code);
+  return Outcome::Refused;
 }

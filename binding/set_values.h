@@ -1,24 +1,61 @@
-// CurlSetopt for the options whose values the binding builds itself: files opened by
-// name, string lists and POST data from stems, the output, header and input stems and
-// the legacy form; and the stem form of CurlSetopt.
+// What every setter of CurlSetopt shares (its arguments, its result, libcurl's answer), and
+// the setters of the options whose values the binding builds itself: files opened by name,
+// string lists and POST data from stems, the output, header and input stems, routines, the
+// legacy form and the request body's size.
 #pragma once
 
+#include "errors.h"
 #include "options.h"
-#include "setopt.h"
+#include "rxframe.h"
 #include "transfer.h"
 
-// Sets an option of one of these kinds. The call's own argument count says whether its
-// fourth argument was given.
-Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
-                       const RXSTRING *extra, ULONG argc) noexcept;
+#include <curl/curl.h>
 
-// Sets the options named by the elements of a stem of names from the elements of a stem
-// of values (and of extras, or null). An unknown option name ends the walk; after any
-// other refusal the next row is still set.
-void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &names, const RXSTRING &values,
-                         const RXSTRING *extras) noexcept;
+#include <cstdint>
+
+inline constexpr const char *kSetopt = "CurlSetopt";
+
+// What setting one option came to. Refused: the value was not accepted (by the binding
+// or by libcurl) and the error variables say why; the option is as it was, unless
+// libcurl itself refused. UnknownName: no option has the name (internal error 3).
+enum class Outcome { Set, Refused, UnknownName };
+
+// A setter's arguments: the value, and for the kinds that take several, the fourth
+// argument (or null) and the call's own arguments (argv[2] on are the values).
+struct OptionValue {
+  RXSTRING value;
+  const RXSTRING *extra;
+  ULONG argc;
+  PRXSTRING argv;
+};
+
+using OptionSetter = Outcome (*)(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                                 const OptionValue &given) noexcept;
+
+// Helpers of the setters: an error that refuses the value, and libcurl's answer.
+Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept;
+#define LARIAT_REFUSE(gd, error) Refuse((gd), __FILE_NAME__, __LINE__, (error))
+Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept;
+// A 64-bit whole number, traced as it is to be set; false with error 2 raised.
+bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept;
 
 // The request body comes from a source of kind now (of length bytes when the transfer
 // holds them): every other source ends, libcurl's pointer to POST fields with it, so that
 // libcurl never reads a body that is gone, or one the size no longer describes.
 void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t length = -1) noexcept;
+
+Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetInFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetBodyStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetHeaderStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetInStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                            const OptionValue &given) noexcept;
+Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;

@@ -1,14 +1,16 @@
-// CurlSetopt: finding an option by name and converting a scalar value into what libcurl
-// takes. The kinds whose values are files, stems, lists and forms are set_values.cpp's.
+// CurlSetopt: finding an option by name, its kind's row, and converting a scalar value
+// into what libcurl takes. The kinds whose values are files, stems, lists and forms are
+// set_values.cpp's.
 #include "setopt.h"
 
 #include "curl_options.h"
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "option_kinds.h"
 #include "private_file.h"
 #include "redact.h"
-#include "set_values.h"
+#include "stems.h"
 #include "transfer.h"
 
 #include <curl/curl.h>
@@ -19,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char *kSetopt = "CurlSetopt";
 
 // The named value of the kind that arg selects, after the warning for a deprecated name;
 // null, with internal error 3 raised, when it selects none.
@@ -34,27 +34,10 @@ const OptionValueEntry *NamedValue(GlobalData *gd, OptionKind kind, const RXSTRI
   return found;
 }
 
-// libcurl copies a string option's text, except where the row says it keeps the
-// pointer; then the transfer keeps the text for as long as libcurl may use it.
-Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
-  if (row.passes == LibcurlValue::EnableFlag)
-    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, 1L));
-  std::shared_ptr<std::string> text;
-  try {
-    text = std::make_shared<std::string>(ArgumentText(value));
-  } catch (const std::bad_alloc &) {
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
-  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text->c_str()));
-  // libcurl writes the cookie jar when the handle ends, keeping the mode of a file that
-  // exists; the cookies are the owner's alone.
-  if (outcome == Outcome::Set && row.option == CURLOPT_COOKIEJAR && !text->empty())
-    platform::CreatePrivateFile(text->c_str());
-  if (outcome == Outcome::Set && row.passes == LibcurlValue::KeptPointer && !transfer.Keep(row.option, text)) {
-    curl_easy_setopt(transfer.easy(), row.option, static_cast<char *>(nullptr));
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
-  return outcome;
+// Digits after an optional sign, or nothing: a number, not a name.
+bool IsWholeNumber(std::string_view text) noexcept {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // The transfer keeps the MIME structure alive for as long as it may send it; a structure
@@ -79,7 +62,34 @@ Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   return outcome;
 }
 
-Outcome SetLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+}  // namespace
+
+// libcurl copies a string option's text, except where the row says it keeps the
+// pointer; then the transfer keeps the text for as long as libcurl may use it.
+Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
+  if (row.passes == LibcurlValue::EnableFlag)
+    return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, 1L));
+  std::shared_ptr<std::string> text;
+  try {
+    text = std::make_shared<std::string>(ArgumentText(value));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text->c_str()));
+  // libcurl writes the cookie jar when the handle ends, keeping the mode of a file that
+  // exists; the cookies are the owner's alone.
+  if (outcome == Outcome::Set && row.option == CURLOPT_COOKIEJAR && !text->empty())
+    platform::CreatePrivateFile(text->c_str());
+  if (outcome == Outcome::Set && row.passes == LibcurlValue::KeptPointer && !transfer.Keep(row.option, text)) {
+    curl_easy_setopt(transfer.easy(), row.option, static_cast<char *>(nullptr));
+    return LARIAT_REFUSE(gd, Error::NoMemory);
+  }
+  return outcome;
+}
+
+Outcome SetLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   if (row.passes == LibcurlValue::MimeHandle) return SetMimeHandle(gd, transfer, row, value);
   int32_t number = 0;
   if (RxStrToLong(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
@@ -87,14 +97,16 @@ Outcome SetLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(number)));
 }
 
-Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   int flag = 0;
   if (RxStrToBool(gd, &value, &flag) != 0) return LARIAT_REFUSE(gd, Error::InvalidBool);
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(flag)));
 }
 
 // The full 64-bit range: these options exist for sizes and offsets past 2 GiB.
-Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   int64_t number = 0;
   if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   const CURLoption option = LargeOption(row.option);
@@ -105,15 +117,18 @@ Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, con
   return outcome;
 }
 
-Outcome SetNamedValue(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetNamedValue(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   const OptionValueEntry *named = NamedValue(gd, row.kind, value);
   if (!named) return Outcome::Refused;
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(named->value)));
 }
 
 // Every value argument names one value; together they make one mask.
-Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row, ULONG argc,
-                          PRXSTRING argv) noexcept {
+Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                          const OptionValue &given) noexcept {
+  const ULONG argc = given.argc;
+  const PRXSTRING argv = given.argv;
   int32_t bits = 0;
   for (ULONG i = 2; i < argc; ++i) {
     const OptionValueEntry *named = NamedValue(gd, row.kind, argv[i]);
@@ -126,8 +141,10 @@ Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
 
 // GSSAPIDELEGATION and TLSAUTHTYPE accept any value and raise no error: their named
 // values reach libcurl, and a value that names none sets nothing.
-Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row, ULONG argc,
-                          PRXSTRING argv) noexcept {
+Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                          const OptionValue &given) noexcept {
+  const ULONG argc = given.argc;
+  const PRXSTRING argv = given.argv;
   if (row.kind == LARIATOPT_TLSAUTH) {
     // One name counts. libcurl knows the methods by name and refuses the name NONE; no
     // method is its default, which the null text restores.
@@ -145,17 +162,11 @@ Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
 }
 
-// Digits after an optional sign, or nothing: a number, not a name.
-bool IsWholeNumber(std::string_view text) noexcept {
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  return text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // Options of libcurl's that no row handles: libcurl's type decides the value. A value
 // of an option with named values that is no number is taken as names, without the
 // converter's complaint about a number.
-Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value, ULONG argc,
-                    PRXSTRING argv) noexcept {
+Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   int64_t number = 0;
   if ((!row.values || IsWholeNumber(ArgumentText(value))) && RxStrToINT64(gd, &value, &number) == 0) {
     RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
@@ -164,17 +175,19 @@ Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   if (!row.values) return LARIAT_REFUSE(gd, Error::InvalidNumber);
   OptionEntry named = row;
   named.kind = row.values;
-  return SetCombinedValues(gd, transfer, named, argc, argv);
+  return SetCombinedValues(gd, transfer, named, given);
 }
 
-Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   int64_t number = 0;
   if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_off_t>(number)));
 }
 
 // The empty text resets the option (libcurl's null).
-Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   std::string text;
   try {
     text.assign(ArgumentText(value));
@@ -185,10 +198,18 @@ Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row
 }
 
 // libcurl copies the bytes, NUL bytes included.
-Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
+Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
+  const RXSTRING &value = given.value;
   curl_blob blob{value.strptr ? value.strptr : const_cast<char *>(""), RXSTRLEN(value), CURL_BLOB_COPY};
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
 }
+
+Outcome RefuseUnsettable(GlobalData *gd, Transfer &, const OptionEntry &row, const OptionValue &) noexcept {
+  LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name);
+  return Outcome::Refused;
+}
+
+namespace {
 
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
@@ -223,23 +244,16 @@ GlobalData *BeginSetopt(ULONG argc, PRXSTRING argv) noexcept {
   }
 }
 
-// A value with a NUL byte, for the kinds whose value reaches libcurl or the interpreter
-// as a C string, which would end there: refused with the kind's error (false). Numbers,
-// named values and stem names refuse it by their own checks; the bodies (stems joined,
-// input stems, form contents) keep it.
-bool RefusesNulFor(GlobalData *gd, const OptionEntry &row) noexcept {
-  switch (row.kind) {
-    case LARIATOPT_STRING:
-      if (row.passes == LibcurlValue::EnableFlag) return true;
-      [[fallthrough]];
-    case LARIATOPT_CURL_STRING:
-    case LARIATOPT_CURL_ROUTINE: LARIAT_RAISE_NUL(gd, row.name); return false;
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_INFILE:
-    case LARIATOPT_INFILENAME:
-    case LARIATOPT_ERRFILE: LARIAT_RAISE(gd, Error::InvalidFile); return false;
-    default: return true;
+// A value with a NUL byte, refused as the kind's row says (false, with the error raised).
+// A row whose value libcurl never reads keeps it.
+bool AcceptsNul(GlobalData *gd, const OptionEntry &row) noexcept {
+  if (row.passes == LibcurlValue::EnableFlag) return true;
+  switch (KindRow(row.kind).nul) {
+    case NulByte::Kept: return true;
+    case NulByte::Refused: LARIAT_RAISE_NUL(gd, row.name); return false;
+    case NulByte::RefusedInFileName: LARIAT_RAISE(gd, Error::InvalidFile); return false;
   }
+  return true;
 }
 
 // Two stems of option names and values, and optionally a third of extra values.
@@ -250,23 +264,6 @@ bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
 
 }  // namespace
 
-bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
-  if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
-  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(*number));
-  return true;
-}
-
-Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept {
-  SetIntError(gd, file, line, error);
-  return Outcome::Refused;
-}
-
-Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept {
-  if (code == CURLE_OK) return Outcome::Set;
-  LARIAT_CURL_ERROR(gd, code);
-  return Outcome::Refused;
-}
-
 Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option, const RXSTRING &value,
                      const RXSTRING *extra, ULONG argc, PRXSTRING argv) noexcept {
   const std::optional<OptionEntry> row = ResolveOption(gd, ArgumentText(option), AliasWarning::Write);
@@ -275,52 +272,50 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     return Outcome::UnknownName;
   }
   if (!row->replacement.empty()) WarnDeprecated("option", row->name, row->replacement);
-  if (HoldsNul(value) && !RefusesNulFor(gd, *row)) return Outcome::Refused;
-  switch (row->kind) {
-    case LARIATOPT_STRING: return SetString(gd, transfer, *row, value);
-    case LARIATOPT_LONG: return SetLong(gd, transfer, *row, value);
-    case LARIATOPT_BOOL: return SetBool(gd, transfer, *row, value);
-    case LARIATOPT_LARGE: return SetLarge(gd, transfer, *row, value);
-    case LARIATOPT_PROXYTYPE:
-    case LARIATOPT_HTTPVERSION:
-    case LARIATOPT_NETRC:
-    case LARIATOPT_TIMECOND:
-    case LARIATOPT_IPRESOLVE:
-    case LARIATOPT_FTP_CREATE_DIR:
-    case LARIATOPT_RTSPREQUEST:
-    case LARIATOPT_PROTOCOLS: return SetNamedValue(gd, transfer, *row, value);
-    case LARIATOPT_AUTH:
-    case LARIATOPT_USESSL:
-    case LARIATOPT_FTPSSLAUTH:
-    case LARIATOPT_FTPSSLCCC:
-    case LARIATOPT_SSHAUTH:
-    case LARIATOPT_SSLOPTIONS:
-    case LARIATOPT_POSTREDIR: return SetCombinedValues(gd, transfer, *row, argc, argv);
-    case LARIATOPT_GSSAPI_DELEGATION:
-    case LARIATOPT_TLSAUTH: return SetAcceptedValues(gd, transfer, *row, argc, argv);
-    case LARIATOPT_CURL_LONG: return SetCurlLong(gd, transfer, *row, value, argc, argv);
-    case LARIATOPT_CURL_OFF_T: return SetCurlOffT(gd, transfer, *row, value);
-    case LARIATOPT_CURL_STRING: return SetCurlString(gd, transfer, *row, value);
-    case LARIATOPT_CURL_BLOB: return SetCurlBlob(gd, transfer, *row, value);
-    case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row->name); return Outcome::Refused;
-    case LARIATOPT_CURL_ROUTINE:
-    case LARIATOPT_CURL_SLIST:
-    case LARIATOPT_LIST:
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_INFILE:
-    case LARIATOPT_POST_DATA:
-    case LARIATOPT_POST_FIELDS:
-    case LARIATOPT_OUTSTEM:
-    case LARIATOPT_HEADERSTEM:
-    case LARIATOPT_HTTPPOST_FORM:
-    case LARIATOPT_INFILENAME:
-    case LARIATOPT_INSTEM:
-    case LARIATOPT_CURL_BODY:
-    case LARIATOPT_CURL_BODY_SIZE:
-    case LARIATOPT_ERRFILE: return SetValueOption(gd, transfer, *row, value, extra, argc);
-  }
-  return Outcome::Refused;
+  if (HoldsNul(value) && !AcceptsNul(gd, *row)) return Outcome::Refused;
+  return KindRow(row->kind).set(gd, transfer, *row, {value, extra, argc, argv});
 }
+
+namespace {
+
+// Sets the options named by the elements of a stem of names from the elements of a stem
+// of values (and of extras, or null). An unknown option name ends the walk; after any
+// other refusal the next row is still set.
+void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &names, const RXSTRING &values,
+                         const RXSTRING *extras) noexcept {
+  auto missing = [gd] { LARIAT_RAISE(gd, Error::StemVariableMissing); };
+  long counts[3] = {0, 0, 0};
+  const RXSTRING *stems[3] = {&names, &values, extras};
+  for (int s = 0; s < 3 && stems[s]; ++s) {
+    counts[s] = StemCount(gd, ArgumentText(*stems[s]));
+    if (counts[s] < 0) return missing();
+  }
+  if (counts[1] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemCountsDiffer);
+  if (extras && counts[2] != counts[0]) return (void)LARIAT_RAISE(gd, Error::StemExtraCountsDiffer);
+  for (long i = 1; i <= counts[0]; ++i) {
+    StemElement name(gd, ArgumentText(names), i);
+    if (!name.ok()) return missing();
+    // The value of a secret option must not show in the variable-pool trace lines.
+    const std::optional<OptionEntry> row = ResolveOption(gd, name.view(), AliasWarning::Quiet);
+    const uint32_t flags = gd->run_flags;
+    if (row && row->secrecy == Secrecy::Secret) gd->run_flags &= ~RUNFLAG_VERBOSE;
+    StemElement value(gd, ArgumentText(values), i);
+    std::optional<StemElement> extra;
+    if (extras) extra.emplace(gd, ArgumentText(*extras), i);
+    gd->run_flags = flags;
+    if (!value.ok() || (extra && !extra->ok())) return missing();
+    // The row's own arguments, as the direct form would have received them.
+    RXSTRING row_args[4] = {{0, nullptr},
+                            {name.length(), const_cast<char *>(name.text())},
+                            {value.length(), const_cast<char *>(value.text())},
+                            {extra ? extra->length() : 0, extra ? const_cast<char *>(extra->text()) : nullptr}};
+    if (SetOneOption(gd, transfer, row_args[1], row_args[2], extra ? &row_args[3] : nullptr, extra ? 4 : 3, row_args) ==
+        Outcome::UnknownName)
+      return;
+  }
+}
+
+}  // namespace
 
 LARIAT_FUNCTION(CurlSetopt) {
   GlobalData *gd = BeginSetopt(argc, argv);

@@ -132,7 +132,7 @@ Outcome Unset(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexce
       if (row.option == CURLOPT_READFUNCTION) return SetoptResult(gd, UnsetUpload(transfer));
       // The empty name gives the option back to libcurl.
       const RXSTRING none{0, const_cast<char *>("")};
-      return SetValueOption(gd, transfer, row, none, nullptr, 3);
+      return SetRoutine(gd, transfer, row, {none, nullptr, 3, nullptr});
     }
     case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name); return Outcome::Refused;
     default: return SetoptResult(gd, UnsetNumber(transfer, row));
