@@ -37,7 +37,7 @@ size_t outstem_write_function(char *chunk, size_t size, size_t count, void *user
   if (n == kOverflow) return 0;
   GlobalData *gd = transfer->gd();
   RxTraceInternal(gd, "outstem_write_function", "Size of chunk to write: %ld", static_cast<long>(n));
-  std::string &gathered = transfer->body().gathered;
+  std::string &gathered = transfer->body().data;
   long returned = static_cast<long>(n);
   if (!transfer->MayGather(gathered.size(), n)) {
     returned = 0;
@@ -66,7 +66,7 @@ size_t headerstem_write_function(char *line, size_t size, size_t count, void *us
   size_t length = n;
   if (length && line[length - 1] == '\n') --length;
   if (length && line[length - 1] == '\r' && length == n - 1) --length;
-  Sink &header = transfer->header();
+  Stream &header = transfer->header();
   if (!StemElements(header.stem).Set(transfer->gd(), ++header.count, line, length)) header.lost = true;
   return n;
 }
@@ -78,7 +78,7 @@ size_t headerfile_write_function(char *data, size_t size, size_t count, void *us
 
 size_t stem_read_function(char *buffer, size_t size, size_t count, void *userdata) noexcept {
   Transfer *transfer = Of(userdata);
-  Source &upload = transfer->upload();
+  Stream &upload = transfer->upload();
   const size_t remaining = upload.data.size() - upload.position;
   if (remaining == 0) {
     RxTraceInternal(transfer->gd(), "stem_read_function", "Complete!");
@@ -100,13 +100,13 @@ size_t file_read_function(char *buffer, size_t size, size_t count, void *userdat
 
 int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept {
   Transfer *transfer = Of(userdata);
-  Source &upload = transfer->upload();
+  Stream &upload = transfer->upload();
   if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
   // libcurl would otherwise skip a resumed upload's bytes by reading them, where it
   // cannot wait for a routine.
-  if (upload.kind == Source::Kind::Routine)
+  if (upload.kind == Stream::Kind::Routine)
     return transfer->routines().SeekUpload(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_CANTSEEK;
-  if (upload.kind == Source::Kind::Stem) {
+  if (upload.kind == Stream::Kind::Stem) {
     if (static_cast<uint64_t>(offset) > upload.data.size()) return CURL_SEEKFUNC_FAIL;
     upload.position = static_cast<size_t>(offset);
     return CURL_SEEKFUNC_OK;
@@ -147,7 +147,7 @@ int routine_progress_function(void *userdata, curl_off_t download_total, curl_of
 
 int debug_function(CURL *, curl_infotype type, char *data, size_t size, void *userdata) noexcept {
   Transfer *transfer = Of(userdata);
-  if (!transfer->debug_routine().empty()) {
+  if (!transfer->routine(Callback::Debug).empty()) {
     transfer->routines().Debug(type, data, size);
     return 0;
   }

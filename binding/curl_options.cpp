@@ -1,6 +1,7 @@
 #include "curl_options.h"
 
 #include "option_kinds.h"
+#include "transfer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,12 +49,6 @@ const OptionEntry *RowFor(CURLoption option) noexcept {
   return found;
 }
 
-// libcurl's callbacks that a routine of the program's can be.
-constexpr CURLoption kRoutineOptions[] = {
-    CURLOPT_WRITEFUNCTION,    CURLOPT_HEADERFUNCTION, CURLOPT_READFUNCTION,
-    CURLOPT_XFERINFOFUNCTION, CURLOPT_DEBUGFUNCTION,
-};
-
 struct BodyOption {
   CURLoption option;
   OptionKind kind;
@@ -69,8 +64,8 @@ constexpr BodyOption kBodyOptions[] = {
 };
 
 OptionKind KindOf(const curl_easyoption &option) noexcept {
-  for (CURLoption routine : kRoutineOptions)
-    if (option.id == routine) return LARIATOPT_CURL_ROUTINE;
+  for (const RoutineOption &routine : kRoutineOptions)
+    if (option.id == routine.option) return LARIATOPT_CURL_ROUTINE;
   for (const BodyOption &body : kBodyOptions)
     if (option.id == body.option) return body.kind;
   for (const OptionKindRow &kind : kOptionKinds)

@@ -135,7 +135,7 @@ void RoutineCalls::Debug(curl_infotype type, const char *data, size_t size) noex
 }
 
 bool RoutineCalls::GiveLines(Transfer &transfer, const std::string &data) noexcept {
-  const Sink &body = transfer.body();
+  const Stream &body = transfer.body();
   const std::string &delimiter = body.delimiter;
   try {
     lines_.append(data);
@@ -146,11 +146,11 @@ bool RoutineCalls::GiveLines(Transfer &transfer, const std::string &data) noexce
   size_t start = 0;
   for (size_t end; (end = lines_.find(delimiter, searched_)) != std::string::npos;
        start = searched_ = end + delimiter.size()) {
-    if (!GivePiece(transfer, body.routine, lines_.data() + start, end - start)) return false;
+    if (!GivePiece(transfer, transfer.routine(Callback::Body), lines_.data() + start, end - start)) return false;
   }
   // A delimiter may still begin in the unfinished line's last bytes.
   while (lines_.size() - start >= kLongestLine + delimiter.size() - 1) {
-    if (!GivePiece(transfer, body.routine, lines_.data() + start, kLongestLine)) return false;
+    if (!GivePiece(transfer, transfer.routine(Callback::Body), lines_.data() + start, kLongestLine)) return false;
     start += kLongestLine;
   }
   lines_.erase(0, start);
@@ -161,24 +161,25 @@ bool RoutineCalls::GiveLines(Transfer &transfer, const std::string &data) noexce
 bool RoutineCalls::ServeRecord(Transfer &transfer, const Record &record) noexcept {
   switch (record.kind) {
     case Record::Kind::Body: {
-      const Sink &body = transfer.body();
-      if (body.kind != Sink::Kind::Routine) return true;
-      return body.delimiter.empty() ? GivePiece(transfer, body.routine, record.data.data(), record.data.size())
-                                    : GiveLines(transfer, record.data);
+      const Stream &body = transfer.body();
+      if (body.kind != Stream::Kind::Routine) return true;
+      return body.delimiter.empty()
+                 ? GivePiece(transfer, transfer.routine(Callback::Body), record.data.data(), record.data.size())
+                 : GiveLines(transfer, record.data);
     }
     case Record::Kind::Header: {
-      const Sink &header = transfer.header();
-      if (header.kind != Sink::Kind::Routine) return true;
-      return GivePiece(transfer, header.routine, record.data.data(), record.data.size());
+      const Stream &header = transfer.header();
+      if (header.kind != Stream::Kind::Routine) return true;
+      return GivePiece(transfer, transfer.routine(Callback::Header), record.data.data(), record.data.size());
     }
     case Record::Kind::Debug: {
-      if (transfer.debug_routine().empty()) return true;
+      if (transfer.routine(Callback::Debug).empty()) return true;
       const char *kind = DebugKind(record.type);
       RXSTRING arguments[3] = {{std::strlen(kind), const_cast<char *>(kind)},
                                {record.data.size(), const_cast<char *>(record.data.data())},
                                {0, nullptr}};
       RXSTRING returned;
-      if (!transfer.CallRoutine(transfer.debug_routine(), arguments, 2, &returned)) {
+      if (!transfer.CallRoutine(transfer.routine(Callback::Debug), arguments, 2, &returned)) {
         transfer.Stop(CURLE_ABORTED_BY_CALLBACK, "Callback aborted");
         return true;
       }
@@ -196,7 +197,7 @@ void RoutineCalls::ServeUpload(Transfer &transfer) noexcept {
   RXSTRING returned;
   read_piece_.clear();
   read_offset_ = 0;
-  if (!transfer.CallRoutine(transfer.upload().routine, arguments, 1, &returned)) {
+  if (!transfer.CallRoutine(transfer.routine(Callback::Upload), arguments, 1, &returned)) {
     read_abort_ = true;
   } else {
     // Nothing, or the empty string, ends the upload; more than libcurl can take stops it.
@@ -217,7 +218,7 @@ void RoutineCalls::ServeUpload(Transfer &transfer) noexcept {
 }
 
 bool RoutineCalls::ServeProgress(Transfer &transfer, bool final) noexcept {
-  if (!progress_new_ || transfer.progress_routine().empty()) return false;
+  if (!progress_new_ || transfer.routine(Callback::Progress).empty()) return false;
   const auto now = std::chrono::steady_clock::now();
   if (!final && now - progress_called_ < kProgressInterval) return false;
   progress_called_ = now;
@@ -230,7 +231,7 @@ bool RoutineCalls::ServeProgress(Transfer &transfer, bool final) noexcept {
   }
   RXSTRING returned;
   // Nothing, or 0, goes on.
-  bool go_on = transfer.CallRoutine(transfer.progress_routine(), arguments, 4, &returned);
+  bool go_on = transfer.CallRoutine(transfer.routine(Callback::Progress), arguments, 4, &returned);
   go_on = go_on && (!returned.strptr || (returned.strlength == 1 && returned.strptr[0] == '0'));
   platform::FreeInterpreterBlock(returned.strptr);
   if (!go_on) {
@@ -275,9 +276,9 @@ bool RoutineCalls::Serve(Transfer &transfer) noexcept {
 void RoutineCalls::Finish(Transfer &transfer) noexcept {
   Serve(transfer);
   if (!transfer.stopped()) ServeProgress(transfer, true);
-  const Sink &body = transfer.body();
-  if (!stopped_writing_ && body.kind == Sink::Kind::Routine && !body.delimiter.empty() && !lines_.empty()) {
-    if (!GivePiece(transfer, body.routine, lines_.data(), lines_.size()))
+  const Stream &body = transfer.body();
+  if (!stopped_writing_ && body.kind == Stream::Kind::Routine && !body.delimiter.empty() && !lines_.empty()) {
+    if (!GivePiece(transfer, transfer.routine(Callback::Body), lines_.data(), lines_.size()))
       transfer.Stop(CURLE_WRITE_ERROR, "Failure writing output to destination");
   }
   lines_.clear();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +27,8 @@ void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t leng
   CURL *easy = transfer.easy();
   const bool streams = kind == Kind::Stem || kind == Kind::Stream;
   if ((body.kind == Kind::Stem || body.kind == Kind::Stream) && !streams) {
-    Source &upload = transfer.upload();
-    std::string ignored;
-    upload.file.Close(&ignored);
-    std::string().swap(upload.data);
-    upload.kind = Source::Kind::Default;
-    transfer.InstallUpload();
+    transfer.upload().End();
+    transfer.Install(Callback::Upload);
   }
   if (body.kind == Kind::Form && kind != Kind::Form) {
     curl_easy_setopt(easy, CURLOPT_HTTPPOST, static_cast<curl_httppost *>(nullptr));
@@ -142,7 +139,7 @@ bool JoinStem(GlobalData *gd, const RXSTRING &stem, long count, const RXSTRING *
 
 // OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
 // the next transfer. Either ends the option's file.
-Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
+Outcome SetStem(GlobalData *gd, Transfer &transfer, Stream &sink, const RXSTRING &value,
                 const RXSTRING *delimiter) noexcept {
   // The empty name would name no stem a program can read; the stem set before stays.
   if (!RxIsStemName(value)) return LARIAT_REFUSE(gd, Error::InvalidStem);
@@ -155,10 +152,10 @@ Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &
   }
   std::string ignored;
   sink.file.Close(&ignored);
-  std::string().swap(sink.gathered);
+  std::string().swap(sink.data);
   sink.count = 0;
-  sink.kind = Sink::Kind::Stem;
-  return SetoptResult(gd, &sink == &transfer.body() ? transfer.InstallBody() : transfer.InstallHeader());
+  sink.kind = Stream::Kind::Stem;
+  return SetoptResult(gd, transfer.Install(&sink == &transfer.body() ? Callback::Body : Callback::Header));
 }
 
 }  // namespace
@@ -185,7 +182,7 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   const RXSTRING &value = given.value;
   const bool append = HasText(given.extra) && BeginsWithAppend(gd, given.extra);
   const bool headers = row.option == CURLOPT_HEADERDATA;
-  Sink &sink = headers ? transfer.header() : transfer.body();
+  Stream &sink = headers ? transfer.header() : transfer.body();
   if (!IsEmpty(value)) {
     TransferFile opened;
     if (!OpenNamed(gd, value, append ? 'a' : 'w', opened, headers ? FileAccess::OwnerOnly : FileAccess::Shared))
@@ -193,9 +190,9 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
     opened.MoveTo(sink.file);
   }
   std::string().swap(sink.stem);
-  std::string().swap(sink.gathered);
-  sink.kind = sink.file ? Sink::Kind::File : Sink::Kind::Default;
-  return SetoptResult(gd, headers ? transfer.InstallHeader() : transfer.InstallBody());
+  std::string().swap(sink.data);
+  sink.kind = sink.file ? Stream::Kind::File : Stream::Kind::Default;
+  return SetoptResult(gd, headers ? transfer.Install(Callback::Header) : transfer.Install(Callback::Body));
 }
 
 // INFILE. The upload's size is libcurl's to know for a regular file; anything else (a
@@ -203,7 +200,7 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
 // so a regular file of size 0 is read once to tell an empty file from such a one.
 Outcome SetInFile(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {
   const RXSTRING &value = given.value;
-  Source &upload = transfer.upload();
+  Stream &upload = transfer.upload();
   curl_off_t size = 0;
   if (!IsEmpty(value)) {
     TransferFile opened;
@@ -231,8 +228,8 @@ Outcome SetInFile(GlobalData *gd, Transfer &transfer, const OptionEntry &, const
   else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
     TakeRequestBody(transfer, RequestBody::Kind::None);
   std::string().swap(upload.data);
-  upload.kind = upload.file ? Source::Kind::File : Source::Kind::Default;
-  if (Outcome outcome = SetoptResult(gd, transfer.InstallUpload()); outcome != Outcome::Set) return outcome;
+  upload.kind = upload.file ? Stream::Kind::File : Stream::Kind::Default;
+  if (Outcome outcome = SetoptResult(gd, transfer.Install(Callback::Upload)); outcome != Outcome::Set) return outcome;
   return SetoptResult(gd, size > PackageData(gd)->infile_size_limit
                               ? curl_easy_setopt(transfer.easy(), CURLOPT_INFILESIZE_LARGE, size)
                               : curl_easy_setopt(transfer.easy(), CURLOPT_INFILESIZE, static_cast<long>(size)));
@@ -395,14 +392,12 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, const
   std::string joined;
   if (!JoinStem(gd, value, count, argc >= 4 ? extra : nullptr, true, joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_INSTEM)", "Value: <%s>", joined.c_str());
-  Source &upload = transfer.upload();
+  Stream &upload = transfer.upload();
   TakeRequestBody(transfer, RequestBody::Kind::Stem, static_cast<curl_off_t>(joined.size()));
-  std::string ignored;
-  upload.file.Close(&ignored);
+  upload.End();
   upload.data.swap(joined);
-  upload.position = 0;
-  upload.kind = Source::Kind::Stem;
-  return SetoptResult(gd, transfer.InstallUpload());
+  upload.kind = Stream::Kind::Stem;
+  return SetoptResult(gd, transfer.Install(Callback::Upload));
 }
 
 // WRITEFUNCTION, HEADERFUNCTION, READFUNCTION, XFERINFOFUNCTION, DEBUGFUNCTION: the name
@@ -420,56 +415,43 @@ Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
     return LARIAT_REFUSE(gd, Error::NoMemory);
   }
   CURL *easy = transfer.easy();
-  auto sink = [&](Sink &to) {
-    std::string ignored;
-    to.file.Close(&ignored);
-    to.Clear();
-    if (routine.empty()) return;
-    to.kind = Sink::Kind::Routine;
-    to.routine.swap(routine);
-    to.delimiter.swap(delimiter);
-  };
-  switch (row.option) {
-    case CURLOPT_WRITEFUNCTION: sink(transfer.body()); return SetoptResult(gd, transfer.InstallBody());
-    case CURLOPT_HEADERFUNCTION: sink(transfer.header()); return SetoptResult(gd, transfer.InstallHeader());
-    case CURLOPT_READFUNCTION: {
-      Source &upload = transfer.upload();
-      const RequestBody::Kind was = transfer.request_body().kind;
-      // A size announced by libcurl's name stays the routine's; otherwise its data have
-      // no size known before they end.
-      if (!routine.empty())
-        TakeRequestBody(transfer, RequestBody::Kind::Stream);
-      else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
-        TakeRequestBody(transfer, RequestBody::Kind::None);
-      std::string ignored;
-      upload.file.Close(&ignored);
-      std::string().swap(upload.data);
-      upload.kind = routine.empty() ? Source::Kind::Default : Source::Kind::Routine;
-      upload.routine.swap(routine);
-      curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-      return SetoptResult(gd, transfer.InstallUpload());
-    }
-    case CURLOPT_XFERINFOFUNCTION: {
-      transfer.progress_routine().swap(routine);
-      const bool on = !transfer.progress_routine().empty();
-      if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer));
-          outcome != Outcome::Set)
-        return outcome;
-      curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on ? routine_progress_function : nullptr);
-      return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_NOPROGRESS, on ? 0L : 1L));
-    }
-    case CURLOPT_DEBUGFUNCTION: {
-      transfer.debug_routine().swap(routine);
-      const bool on = !transfer.debug_routine().empty();
-      if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &transfer));
-          outcome != Outcome::Set)
-        return outcome;
-      // The error file keeps its writer.
-      if (on || !transfer.error_file()) curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, on ? debug_function : nullptr);
-      return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_VERBOSE, on ? 1L : 0L));
-    }
-    default: return LARIAT_REFUSE(gd, Error::UnsettableOption);
+  const RoutineOption *named = std::find_if(std::begin(kRoutineOptions), std::end(kRoutineOptions),
+                                            [&row](const RoutineOption &each) { return each.option == row.option; });
+  if (named == std::end(kRoutineOptions)) return LARIAT_REFUSE(gd, Error::UnsettableOption);
+  const Callback which = named->callback;
+  transfer.routine(which).swap(routine);
+  const bool on = !transfer.routine(which).empty();
+  if (which == Callback::Upload) {
+    const RequestBody::Kind was = transfer.request_body().kind;
+    // A size announced by libcurl's name stays the routine's; otherwise its data have
+    // no size known before they end.
+    if (on)
+      TakeRequestBody(transfer, RequestBody::Kind::Stream);
+    else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
+      TakeRequestBody(transfer, RequestBody::Kind::None);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
   }
+  if (static_cast<size_t>(which) < kStreamCount) {
+    Stream &stream = transfer.stream(which);
+    stream.End();
+    if (on) {
+      stream.kind = Stream::Kind::Routine;
+      stream.delimiter.swap(delimiter);
+    }
+    return SetoptResult(gd, transfer.Install(which));
+  }
+  if (which == Callback::Progress) {
+    if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer));
+        outcome != Outcome::Set)
+      return outcome;
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on ? routine_progress_function : nullptr);
+    return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_NOPROGRESS, on ? 0L : 1L));
+  }
+  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &transfer)); outcome != Outcome::Set)
+    return outcome;
+  // The error file keeps its writer.
+  if (on || !transfer.error_file()) curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, on ? debug_function : nullptr);
+  return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_VERBOSE, on ? 1L : 0L));
 }
 
 Outcome SetBodyStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, const OptionValue &given) noexcept {

@@ -73,12 +73,18 @@ bool TransferFile::Close(std::string *failure) noexcept {
   return false;
 }
 
-void Sink::Clear() noexcept {
+void Stream::End() noexcept {
+  std::string ignored;
+  file.Close(&ignored);
+  Clear();
+}
+
+void Stream::Clear() noexcept {
   kind = Kind::Default;
   std::string().swap(stem);
   std::string().swap(delimiter);
-  std::string().swap(gathered);
-  std::string().swap(routine);
+  std::string().swap(data);
+  position = 0;
   count = 0;
   lost = false;
 }
@@ -105,19 +111,10 @@ Transfer::~Transfer() {
 }
 
 void Transfer::ReleaseStreams() noexcept {
+  for (Stream &each : streams_) each.End();
   std::string ignored;
-  body_.file.Close(&ignored);
-  header_.file.Close(&ignored);
-  upload_.file.Close(&ignored);
   error_file_.Close(&ignored);
-  body_.Clear();
-  header_.Clear();
-  upload_.kind = Source::Kind::Default;
-  std::string().swap(upload_.data);
-  upload_.position = 0;
-  std::string().swap(upload_.routine);
-  std::string().swap(progress_routine_);
-  std::string().swap(debug_routine_);
+  for (std::string &name : routines_named_) std::string().swap(name);
 }
 
 void Transfer::Retire() noexcept {
@@ -221,65 +218,66 @@ bool Transfer::MayGather(size_t gathered, size_t length) noexcept {
 
 namespace {
 
-template <typename Function>
-CURLcode Install(CURL *easy, CURLoption function_option, Function function, CURLoption data_option,
-                 void *data) noexcept {
-  CURLcode code = curl_easy_setopt(easy, function_option, function);
-  return code != CURLE_OK ? code : curl_easy_setopt(easy, data_option, data);
+using DataCallback = size_t (*)(char *data, size_t size, size_t count, void *userdata);
+
+// What libcurl is given for a stream's data when the binding has no part in them.
+enum class OwnData { Stdout, None, Stdin };
+
+// libcurl's callbacks of a stream, by the stream's kind.
+struct StreamCallbacks {
+  CURLoption function_option;
+  CURLoption data_option;
+  DataCallback file;
+  DataCallback stem;
+  DataCallback routine;
+  OwnData own;
+  bool seeks;  // libcurl may rewind it (a redirect or an authentication round sends it again)
+};
+
+constexpr StreamCallbacks kStreamCallbacks[] = {
+    {CURLOPT_WRITEFUNCTION, CURLOPT_WRITEDATA, outfile_write_function, outstem_write_function, routine_write_function,
+     OwnData::Stdout, false},
+    {CURLOPT_HEADERFUNCTION, CURLOPT_HEADERDATA, headerfile_write_function, headerstem_write_function,
+     routine_header_function, OwnData::None, false},
+    {CURLOPT_READFUNCTION, CURLOPT_READDATA, file_read_function, stem_read_function, routine_read_function,
+     OwnData::Stdin, true},
+};
+static_assert(std::size(kStreamCallbacks) == kStreamCount, "the callbacks of every stream");
+
+void *OwnDataOf(OwnData own) noexcept {
+  switch (own) {
+    case OwnData::Stdout: return stdout;
+    case OwnData::Stdin: return stdin;
+    case OwnData::None: break;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-CURLcode Transfer::InstallBody() noexcept {
-  switch (body_.kind) {
-    case Sink::Kind::File:
-      return Install(easy_, CURLOPT_WRITEFUNCTION, outfile_write_function, CURLOPT_WRITEDATA, this);
-    case Sink::Kind::Stem:
-      return Install(easy_, CURLOPT_WRITEFUNCTION, outstem_write_function, CURLOPT_WRITEDATA, this);
-    case Sink::Kind::Routine:
-      return Install(easy_, CURLOPT_WRITEFUNCTION, routine_write_function, CURLOPT_WRITEDATA, this);
-    case Sink::Kind::Default: break;
+CURLcode Transfer::Install(Callback which) noexcept {
+  const StreamCallbacks &callbacks = kStreamCallbacks[static_cast<size_t>(which)];
+  DataCallback function = nullptr;
+  switch (stream(which).kind) {
+    case Stream::Kind::File: function = callbacks.file; break;
+    case Stream::Kind::Stem: function = callbacks.stem; break;
+    case Stream::Kind::Routine: function = callbacks.routine; break;
+    case Stream::Kind::Default: break;
   }
-  return Install(easy_, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_WRITEDATA, stdout);
-}
-
-CURLcode Transfer::InstallHeader() noexcept {
-  switch (header_.kind) {
-    case Sink::Kind::File:
-      return Install(easy_, CURLOPT_HEADERFUNCTION, headerfile_write_function, CURLOPT_HEADERDATA, this);
-    case Sink::Kind::Stem:
-      return Install(easy_, CURLOPT_HEADERFUNCTION, headerstem_write_function, CURLOPT_HEADERDATA, this);
-    case Sink::Kind::Routine:
-      return Install(easy_, CURLOPT_HEADERFUNCTION, routine_header_function, CURLOPT_HEADERDATA, this);
-    case Sink::Kind::Default: break;
-  }
-  return Install(easy_, CURLOPT_HEADERFUNCTION, static_cast<curl_write_callback>(nullptr), CURLOPT_HEADERDATA,
-                 static_cast<void *>(nullptr));
-}
-
-CURLcode Transfer::InstallUpload() noexcept {
-  CURLcode code = CURLE_OK;
-  switch (upload_.kind) {
-    case Source::Kind::File:
-      code = Install(easy_, CURLOPT_READFUNCTION, file_read_function, CURLOPT_READDATA, this);
-      break;
-    case Source::Kind::Stem:
-      code = Install(easy_, CURLOPT_READFUNCTION, stem_read_function, CURLOPT_READDATA, this);
-      break;
-    case Source::Kind::Routine:
-      code = Install(easy_, CURLOPT_READFUNCTION, routine_read_function, CURLOPT_READDATA, this);
-      break;
-    case Source::Kind::Default:
-      return Install(easy_, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr), CURLOPT_READDATA, stdin);
-  }
-  return code != CURLE_OK ? code : Install(easy_, CURLOPT_SEEKFUNCTION, upload_seek_function, CURLOPT_SEEKDATA, this);
+  CURLcode code = curl_easy_setopt(easy_, callbacks.function_option, function);
+  if (code != CURLE_OK) return code;
+  code =
+      curl_easy_setopt(easy_, callbacks.data_option, function ? static_cast<void *>(this) : OwnDataOf(callbacks.own));
+  if (code != CURLE_OK || !function || !callbacks.seeks) return code;
+  code = curl_easy_setopt(easy_, CURLOPT_SEEKFUNCTION, upload_seek_function);
+  return code != CURLE_OK ? code : curl_easy_setopt(easy_, CURLOPT_SEEKDATA, this);
 }
 
 void Transfer::Prepare(Run *run) noexcept {
   error_buffer_[0] = '\0';
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
   RxTraceInternal(gd_, "CurlPerform", "Set ERRORBUFFER OK");
-  upload_.position = 0;
+  upload().position = 0;
   limit_reached_ = false;
   stop_code_ = CURLE_OK;
   routine_failure_ = RoutineFailure::None;
@@ -292,17 +290,17 @@ namespace {
 
 // Splits the gathered body, up to its first zero byte, at every whole delimiter into the
 // elements 1, 2, ... of the output stem, and sets its count.
-bool DeliverBody(GlobalData *gd, Sink &body) noexcept {
+bool DeliverBody(GlobalData *gd, Stream &body) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using OUTSTEM");
   StemElements stem(body.stem);
   long count = 0;
-  const std::string_view text(body.gathered.c_str());
+  const std::string_view text(body.data.c_str());
   SplitAtDelimiter(text, body.delimiter,
                    [&](std::string_view line) { stem.Set(gd, ++count, line.data(), line.size()); });
   return stem.SetCount(gd, count) && !stem.lost();
 }
 
-bool DeliverHeaders(GlobalData *gd, Sink &header) noexcept {
+bool DeliverHeaders(GlobalData *gd, Stream &header) noexcept {
   RxTraceInternal(gd, "CurlPerform", "Using HEADERSTEM");
   return StemElements(header.stem).SetCount(gd, header.count) && !header.lost;
 }
@@ -325,10 +323,10 @@ CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
   // stop, a write error or an abort, says less).
   if (stop_code_ != CURLE_OK) code = stop_code_;
   std::string failure;
-  CloseFile(body_.file, &failure);
-  CloseFile(header_.file, &failure);
+  CloseFile(body().file, &failure);
+  CloseFile(header().file, &failure);
   std::string ignored;
-  upload_.file.Close(&ignored);
+  upload().file.Close(&ignored);
   try {
     if (limit_reached_ && (code == CURLE_OK || code == CURLE_WRITE_ERROR)) {
       *message = "Maximum file size exceeded";
@@ -347,17 +345,17 @@ CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
 
 bool Transfer::Deliver() noexcept {
   if (retired_) return true;
-  bool delivered = body_.kind != Sink::Kind::Stem || DeliverBody(gd_, body_);
-  if (header_.kind == Sink::Kind::Stem) delivered = DeliverHeaders(gd_, header_) && delivered;
+  bool delivered = body().kind != Stream::Kind::Stem || DeliverBody(gd_, body());
+  if (header().kind == Stream::Kind::Stem) delivered = DeliverHeaders(gd_, header()) && delivered;
   // Files and stems serve one transfer; routines serve until they are removed.
-  if (body_.kind != Sink::Kind::Routine) body_.Clear();
-  if (header_.kind != Sink::Kind::Routine) header_.Clear();
-  InstallBody();
-  InstallHeader();
-  if (upload_.kind == Source::Kind::File) {
-    upload_.kind = Source::Kind::Default;
+  for (Callback which : {Callback::Body, Callback::Header}) {
+    if (stream(which).kind != Stream::Kind::Routine) stream(which).Clear();
+    Install(which);
+  }
+  if (upload().kind == Stream::Kind::File) {
+    upload().kind = Stream::Kind::Default;
     request_body_.kind = RequestBody::Kind::None;
-    InstallUpload();
+    Install(Callback::Upload);
     curl_easy_setopt(easy_, CURLOPT_INFILESIZE, -1L);
   }
   return delivered;

@@ -14,7 +14,10 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,29 +58,43 @@ class TransferFile {
   int write_error_ = 0;
 };
 
-// Where the received body or header lines go: a file or a stem for one transfer, or a
-// routine of the program's for every transfer until it is removed.
-struct Sink {
-  enum class Kind { Default, File, Stem, Routine } kind = Kind::Default;
-  TransferFile file;
-  std::string stem;       // the stem's name, ending in "."
-  std::string delimiter;  // the body's line delimiter (a stem's, or a routine's line mode)
-  std::string gathered;   // the body gathered for the stem, or a routine's unfinished line
-  long count = 0;         // header lines set so far
-  bool lost = false;      // a header line that could not be set
-  std::string routine;    // the routine's name
+// libcurl's callbacks that a routine of the program's can be; the first three are the
+// transfer's streams.
+enum class Callback : uint8_t { Body, Header, Upload, Progress, Debug };
+inline constexpr size_t kStreamCount = 3;
+inline constexpr size_t kCallbackCount = 5;
 
-  // Back to libcurl's own destination (the file is closed already).
-  void Clear() noexcept;
+struct RoutineOption {
+  CURLoption option;
+  Callback callback;
 };
 
-// Where an upload's data come from.
-struct Source {
+// libcurl's options that name a routine, by the callback each sets.
+inline constexpr RoutineOption kRoutineOptions[] = {
+    {CURLOPT_WRITEFUNCTION, Callback::Body},  {CURLOPT_HEADERFUNCTION, Callback::Header},
+    {CURLOPT_READFUNCTION, Callback::Upload}, {CURLOPT_XFERINFOFUNCTION, Callback::Progress},
+    {CURLOPT_DEBUGFUNCTION, Callback::Debug},
+};
+static_assert(std::size(kRoutineOptions) == kCallbackCount, "one option for every callback");
+
+// One end of a transfer's data: where the received body or header lines go, or where the
+// upload comes from. A file or a stem serves one transfer, a routine (named in the
+// transfer's slot of the stream's callback) every transfer until it is removed.
+struct Stream {
   enum class Kind { Default, File, Stem, Routine } kind = Kind::Default;
   TransferFile file;
-  std::string data;  // the input stem's elements, joined
-  size_t position = 0;
-  std::string routine;
+  std::string stem;       // an output stem's name, ending in "."
+  std::string delimiter;  // the body's line delimiter (a stem's, or a routine's line mode)
+  std::string data;       // the body gathered for the output stem, or the input stem's elements joined
+  size_t position = 0;    // how much of an input stem libcurl has read
+  long count = 0;         // header lines set so far
+  bool lost = false;      // a header line that could not be set
+
+  // Back to libcurl's own destination or source; the file is closed, what it failed to
+  // write forgotten.
+  void End() noexcept;
+  // The same, for a stream whose file is closed already.
+  void Clear() noexcept;
 };
 
 // The request body as far as libcurl's size of it matters. It has one source at a time:
@@ -136,14 +153,15 @@ class Transfer {
   // kept, and its files, stems and routines are gone.
   void Reset() noexcept;
 
-  Sink &body() noexcept { return body_; }
-  Sink &header() noexcept { return header_; }
-  Source &upload() noexcept { return upload_; }
+  Stream &stream(Callback which) noexcept { return streams_[static_cast<size_t>(which)]; }
+  Stream &body() noexcept { return stream(Callback::Body); }
+  Stream &header() noexcept { return stream(Callback::Header); }
+  Stream &upload() noexcept { return stream(Callback::Upload); }
   RequestBody &request_body() noexcept { return request_body_; }
   TransferFile &error_file() noexcept { return error_file_; }
-  // The routines of XFERINFOFUNCTION and DEBUGFUNCTION (empty: none).
-  std::string &progress_routine() noexcept { return progress_routine_; }
-  std::string &debug_routine() noexcept { return debug_routine_; }
+  // The name of the program's routine for a callback (empty: none; a stream's routine
+  // serves while the stream's kind is Routine).
+  std::string &routine(Callback which) noexcept { return routines_named_[static_cast<size_t>(which)]; }
 
   // Calls a routine of the program's with the arguments and the transfer's number after
   // them. False when it could not be called (it is not there, or routine calls are
@@ -164,11 +182,9 @@ class Transfer {
   // Whether a stem may take length more bytes; past the limit the transfer is stopped.
   bool MayGather(size_t gathered, size_t length) noexcept;
 
-  // Sets libcurl's options for where the body, the header lines and the upload go and
-  // come from, after one of them changed.
-  CURLcode InstallBody() noexcept;
-  CURLcode InstallHeader() noexcept;
-  CURLcode InstallUpload() noexcept;
+  // Sets libcurl's options for where the body or the header lines go, or where the upload
+  // comes from, after the stream changed.
+  CURLcode Install(Callback stream) noexcept;
 
   // Before a transfer: the error buffer registered and emptied, an input stem rewound,
   // the run that holds it remembered.
@@ -203,17 +219,14 @@ class Transfer {
   size_t number_length_ = 1;
   Run *run_ = nullptr;
   bool retired_ = false;
-  std::string progress_routine_;
-  std::string debug_routine_;
+  std::string routines_named_[kCallbackCount];
   RoutineFailure routine_failure_ = RoutineFailure::None;
   std::string failed_routine_;
   bool limit_reached_ = false;
   CURLcode stop_code_ = CURLE_OK;
   RoutineCalls routines_;
   curl_off_t receive_limit_ = 0;
-  Sink body_;
-  Sink header_;
-  Source upload_;
+  Stream streams_[kStreamCount];
   RequestBody request_body_;
   TransferFile error_file_;
   std::vector<std::pair<CURLoption, std::shared_ptr<void>>> kept_;

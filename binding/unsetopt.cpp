@@ -39,11 +39,10 @@ const char *TextDefaultOf(CURLoption option) noexcept {
 
 // The body or header lines go to libcurl's own destination again.
 CURLcode UnsetSink(Transfer &transfer, bool headers) noexcept {
-  Sink &sink = headers ? transfer.header() : transfer.body();
-  std::string ignored;
-  sink.file.Close(&ignored);
-  sink.Clear();
-  return headers ? transfer.InstallHeader() : transfer.InstallBody();
+  const Callback which = headers ? Callback::Header : Callback::Body;
+  transfer.stream(which).End();
+  transfer.routine(which).clear();
+  return transfer.Install(which);
 }
 
 // The upload comes from libcurl's own source again, of a size not known.
@@ -51,13 +50,9 @@ CURLcode UnsetUpload(Transfer &transfer) noexcept {
   const RequestBody::Kind kind = transfer.request_body().kind;
   if (kind == RequestBody::Kind::Stem || kind == RequestBody::Kind::Stream)
     TakeRequestBody(transfer, RequestBody::Kind::None);
-  Source &upload = transfer.upload();
-  std::string ignored;
-  upload.file.Close(&ignored);
-  std::string().swap(upload.data);
-  std::string().swap(upload.routine);
-  upload.kind = Source::Kind::Default;
-  const CURLcode code = transfer.InstallUpload();
+  transfer.upload().End();
+  std::string().swap(transfer.routine(Callback::Upload));
+  const CURLcode code = transfer.Install(Callback::Upload);
   return code != CURLE_OK ? code : curl_easy_setopt(transfer.easy(), CURLOPT_INFILESIZE_LARGE, curl_off_t{-1});
 }
 
@@ -72,7 +67,7 @@ CURLcode UnsetErrorFile(Transfer &transfer) noexcept {
   std::string ignored;
   transfer.error_file().Close(&ignored);
   CURL *easy = transfer.easy();
-  if (transfer.debug_routine().empty()) curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, nullptr);
+  if (transfer.routine(Callback::Debug).empty()) curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, nullptr);
   return curl_easy_setopt(easy, CURLOPT_STDERR, stderr);
 }
 

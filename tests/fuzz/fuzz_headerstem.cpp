@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static std::unique_ptr<Transfer> transfer = Transfer::Create(fuzz::Record());
   if (!transfer) std::abort();
   size_t used = 0;
-  Sink &header = transfer->header();
+  Stream &header = transfer->header();
   header.stem = StemName(data, size, &used);
-  header.kind = Sink::Kind::Stem;
+  header.kind = Stream::Kind::Stem;
   header.count = 0;
   fuzz::Bytes chunk(data + used, size - used);
   Write(*transfer, chunk, 1, chunk.size());
