@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "multi_handle.h"
 #include "transfer.h"
 
 LARIAT_FUNCTION(CurlInit) {
@@ -28,7 +29,9 @@ LARIAT_FUNCTION(CurlCleanup) {
   if (!gd) return 1;
   std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], AbandonedTransfer::Accepted);
   if (!transfer) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
-  if (*transfer && (*transfer)->State() == TransferState::Busy) {
+  // A transfer in a multi handle leaves it first, unless the multi handle is waiting.
+  const bool left = !*transfer || !(*transfer)->multi_handle() || LeaveMultiHandle(gd, **transfer);
+  if (!left || (*transfer && (*transfer)->State() == TransferState::Busy)) {
     LARIAT_RAISE(gd, Error::HandleBusy);
     return RxReturnString(gd, result, "");
   }

@@ -1,6 +1,8 @@
 #include "handles.h"
 
 #include "errors.h"
+#include "multi_handle.h"
+#include "share.h"
 #include "state.h"
 #include "transfer.h"
 
@@ -39,20 +41,20 @@ HandleNumber HandleRegistry::Insert(Entry entry) noexcept {
 
 HandleNumber HandleRegistry::Add(std::unique_ptr<Transfer> transfer) noexcept {
   Transfer *raw = transfer.get();
-  const HandleNumber number = Insert(Entry{HandleKind::Easy, std::move(transfer), nullptr, {}});
+  const HandleNumber number = Insert(Entry{HandleKind::Easy, std::move(transfer), nullptr, {}, nullptr, nullptr});
   if (number) raw->set_number(number);
   return number;
 }
 
 HandleNumber HandleRegistry::Add(std::shared_ptr<MimeStructure> structure) noexcept {
   MimeStructure *raw = structure.get();
-  const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}});
+  const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}, nullptr, nullptr});
   if (number) raw->number = number;
   return number;
 }
 
 HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
-  const HandleNumber number = Insert(Entry{HandleKind::MimePart, nullptr, nullptr, part});
+  const HandleNumber number = Insert(Entry{HandleKind::MimePart, nullptr, nullptr, part, nullptr, nullptr});
   if (!number) return 0;
   if (std::shared_ptr<MimeStructure> owner = FindStructure(part.structure)) {
     try {
@@ -65,6 +67,17 @@ HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
     }
   }
   return number;
+}
+
+HandleNumber HandleRegistry::Add(std::unique_ptr<MultiHandle> multi) noexcept {
+  MultiHandle *raw = multi.get();
+  const HandleNumber number = Insert(Entry{HandleKind::Multi, nullptr, nullptr, {}, std::move(multi), nullptr});
+  if (number) raw->set_number(number);
+  return number;
+}
+
+HandleNumber HandleRegistry::Add(std::unique_ptr<ShareHandle> share) noexcept {
+  return Insert(Entry{HandleKind::Share, nullptr, nullptr, {}, nullptr, std::move(share)});
 }
 
 HandleRegistry::Entry *HandleRegistry::Find(HandleNumber number, HandleKind kind) noexcept {
@@ -96,6 +109,28 @@ MimePart *HandleRegistry::FindPart(HandleNumber number) noexcept {
   return entry ? &entry->part : nullptr;
 }
 
+MultiHandle *HandleRegistry::FindMulti(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Multi);
+  return entry ? entry->multi.get() : nullptr;
+}
+
+ShareHandle *HandleRegistry::FindShare(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Share);
+  return entry ? entry->share.get() : nullptr;
+}
+
+void HandleRegistry::Erase(HandleNumber number, HandleKind kind) noexcept {
+  auto found = live_.find(number);
+  if (found == live_.end() || found->second.kind != kind) return;
+  live_.erase(found);
+  cached_number_ = 0;
+  cached_ = nullptr;
+}
+
+void HandleRegistry::RemoveMulti(HandleNumber number) noexcept { Erase(number, HandleKind::Multi); }
+
+void HandleRegistry::RemoveShare(HandleNumber number) noexcept { Erase(number, HandleKind::Share); }
+
 void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
   auto found = live_.find(number);
   if (found == live_.end() || found->second.kind != HandleKind::Easy) return;
@@ -125,7 +160,8 @@ void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
 }
 
 void HandleRegistry::Clear() noexcept {
-  // Transfers first: they may hold structures, and structures hold nothing of theirs.
+  // Transfers first: they may hold structures, be in a multi handle or use a share, and
+  // none of those holds anything of theirs.
   for (auto it = live_.begin(); it != live_.end();)
     it = it->second.kind == HandleKind::Easy ? live_.erase(it) : std::next(it);
   live_.clear();
@@ -188,4 +224,27 @@ std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, 
 
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
   return Convert(gd, arg, &HandleRegistry::FindPart);
+}
+
+namespace {
+
+template <typename Found>
+std::optional<Found> ConvertLive(GlobalData *gd, const RXSTRING &arg,
+                                 Found (HandleRegistry::*find)(HandleNumber)) noexcept {
+  std::optional<Found> found = Convert(gd, arg, find);
+  if (found && !*found) {
+    LARIAT_RAISE(gd, Error::InvalidHandle);
+    return std::nullopt;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<MultiHandle *> MultiArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return ConvertLive(gd, arg, &HandleRegistry::FindMulti);
+}
+
+std::optional<ShareHandle *> ShareArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return ConvertLive(gd, arg, &HandleRegistry::FindShare);
 }

@@ -14,8 +14,10 @@
 #include <vector>
 
 class Transfer;
+class MultiHandle;
+class ShareHandle;
 
-enum class HandleKind { Easy, Mime, MimePart };
+enum class HandleKind { Easy, Mime, MimePart, Multi, Share };
 
 using HandleNumber = uint64_t;
 
@@ -55,16 +57,23 @@ class HandleRegistry {
   HandleNumber Add(std::unique_ptr<Transfer> transfer) noexcept;
   HandleNumber Add(std::shared_ptr<MimeStructure> structure) noexcept;
   HandleNumber Add(const MimePart &part) noexcept;
+  HandleNumber Add(std::unique_ptr<MultiHandle> multi) noexcept;
+  HandleNumber Add(std::unique_ptr<ShareHandle> share) noexcept;
 
   Transfer *FindTransfer(HandleNumber number) noexcept;
   std::shared_ptr<MimeStructure> FindStructure(HandleNumber number) noexcept;
   MimePart *FindPart(HandleNumber number) noexcept;
+  MultiHandle *FindMulti(HandleNumber number) noexcept;
+  ShareHandle *FindShare(HandleNumber number) noexcept;
 
   // Ends a transfer (its handle and every value it holds).
   void RemoveTransfer(HandleNumber number) noexcept;
   // Forgets a structure's number, the numbers of its parts and of the structures nested
   // in them, however deep; the structure itself goes when nothing else holds it.
   void ForgetStructure(HandleNumber number) noexcept;
+  // Ends a multi or share handle; what it served has let go of it by then.
+  void RemoveMulti(HandleNumber number) noexcept;
+  void RemoveShare(HandleNumber number) noexcept;
   // Ends every handle, as the thread's package data goes.
   void Clear() noexcept;
 
@@ -77,9 +86,12 @@ class HandleRegistry {
     std::unique_ptr<Transfer> transfer;
     std::shared_ptr<MimeStructure> structure;
     MimePart part{};
+    std::unique_ptr<MultiHandle> multi;
+    std::unique_ptr<ShareHandle> share;
   };
   HandleNumber Insert(Entry entry) noexcept;
   Entry *Find(HandleNumber number, HandleKind kind) noexcept;
+  void Erase(HandleNumber number, HandleKind kind) noexcept;
 
   std::unordered_map<HandleNumber, Entry> live_;
   // The last number looked up: programs use one handle for many calls in a row.
@@ -99,6 +111,10 @@ std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg,
                                            AbandonedTransfer abandoned = AbandonedTransfer::Refused) noexcept;
 std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+// A multi or share handle argument: nullopt (error 5 raised) unless it names a live one;
+// the null handle is none.
+std::optional<MultiHandle *> MultiArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+std::optional<ShareHandle *> ShareArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 
 // The number a handle argument names, or nullopt when it is not a number (no error raised).
 std::optional<HandleNumber> HandleArgumentNumber(GlobalData *gd, const RXSTRING &arg) noexcept;

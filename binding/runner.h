@@ -7,10 +7,14 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class Transfer;
+
+// How long a run waits for activity before it looks at signals and aborts again.
+inline constexpr int kPollMilliseconds = 100;
 
 // One call of CurlMultiPerform: its multi handle and what each transfer came to. The
 // thread's package data owns it while the call runs, and after, should a routine's EXIT
@@ -43,3 +47,10 @@ using EndedFunction = void (*)(void *context, size_t index, CURLcode code) noexc
 // call's stack but the arguments, so that a routine's EXIT, which abandons the call,
 // leaves only what the transfers and the multi handle's owner hold.
 void RunTransfers(CURLM *multi, Transfer *const *transfers, size_t count, EndedFunction ended, void *context) noexcept;
+
+// One round of the transfers that are still in multi: libcurl's work, the ends it
+// reports, the routines, the stops (a signal seen since the count signals, a transfer's
+// own abort); then, when none of them ended and no routine ran, a wait of at most poll
+// milliseconds for activity. Returns how many ended.
+size_t RunRound(CURLM *multi, Transfer *const *transfers, size_t count, uint64_t signals, int poll, EndedFunction ended,
+                void *context) noexcept;

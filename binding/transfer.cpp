@@ -104,6 +104,7 @@ Transfer::~Transfer() {
 
 TransferState Transfer::State() const noexcept {
   if (!performing_) return TransferState::Idle;
+  if (!perform_frame_) return TransferState::Busy;
   // The stack grows down: a call made from a routine the transfer's run called runs
   // below the frame that runs the transfer; a call above it comes after that frame was
   // abandoned.

@@ -90,6 +90,10 @@ class Transfer {
   // A transfer without a handle, for calls given the null handle: libcurl refuses every
   // option set on it, and nothing set on it outlives it.
   static std::unique_ptr<Transfer> Detached(GlobalData *gd) noexcept;
+  // A new transfer with a copy of the original's easy handle and of every value of its
+  // options, but for the files it opened and the stems that would receive its next
+  // transfer; null when libcurl gives no copy.
+  static std::unique_ptr<Transfer> Copy(const Transfer &original) noexcept;
   Transfer(const Transfer &) = delete;
   Transfer &operator=(const Transfer &) = delete;
   ~Transfer();
@@ -100,8 +104,15 @@ class Transfer {
   void set_number(HandleNumber number) noexcept { number_ = number; }
   bool performing() const noexcept { return performing_; }
   // Where the transfer stands for a call made now (from a frame below or above the one
-  // that runs it).
+  // that runs it). A transfer in a multi handle outside its waits runs without a frame.
   TransferState State() const noexcept;
+  void set_perform_frame(const void *frame) noexcept { perform_frame_ = frame; }
+  // The multi handle the transfer was added to (0: none).
+  HandleNumber multi_handle() const noexcept { return multi_handle_; }
+  void set_multi_handle(HandleNumber number) noexcept { multi_handle_ = number; }
+  // The share libcurl's handle uses (null: none); CurlReset keeps it, as libcurl does.
+  CURLSH *share() const noexcept { return share_; }
+  void set_share(CURLSH *share) noexcept { share_ = share; }
 
   // Keeps a value that libcurl refers to for an option, in place of what the option kept
   // before (a null value just lets go of that). False when no memory is left.
@@ -165,6 +176,8 @@ class Transfer {
   CURLM *own_multi_ = nullptr;
   CURLM *in_multi_ = nullptr;
   HandleNumber number_ = 0;
+  HandleNumber multi_handle_ = 0;
+  CURLSH *share_ = nullptr;
   bool performing_ = false;
   const void *perform_frame_ = nullptr;
   std::string progress_routine_;

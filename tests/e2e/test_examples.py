@@ -8,7 +8,7 @@ import re
 import unittest
 import uuid
 
-from harness import LARIAT, PACKAGE_VERSION, SOURCE_DIR, LariatTestCase, servers, stored_mail
+from harness import LARIAT, PACKAGE_VERSION, SOURCE_DIR, LariatTestCase, function_rows, servers, stored_mail
 from plain_regina import run_regina
 
 EXAMPLES = os.path.join(SOURCE_DIR, "examples")
@@ -158,6 +158,14 @@ def check_upload_routine(t, out, d):
                   % (len(UPLOADED_ROWS), len(UPLOADED_ROWS), hashlib.sha256(UPLOADED_ROWS).hexdigest()))
 
 
+def check_crawl(t, out, d):
+    lines = out.splitlines()
+    t.assertEqual(lines[-1], "Crawled 40 pages, 21 failed, 0 not fetched")
+    t.assertEqual(len(lines[:-1]), len(set(lines[:-1])), "a page fetched twice")
+    t.assertEqual(sorted(lines[:-1]), sorted(["200 " + http("/site/%d" % n) for n in range(1, 41)] +
+                                             ["404 " + http("/site/%d" % n) for n in [41] + list(range(42, 81, 2))]))
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -178,7 +186,12 @@ CASES = [
     ("progress.rexx", "lariat", lambda d: [http("/bytes?n=1000000"), "page.bin"], check_progress),
     ("count_lines.rexx", "lariat", lambda d: [http("/bytes?lines=30000&chunked=1"), "XYZ"], check_count_lines),
     ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
+    ("crawl.rexx", "lariat", lambda d: [http("/site/1")], check_crawl),
 ]
+
+# Examples that need a function the package does not have yet are not run.
+MISSING = {"crawl.rexx": "CurlUrlResolve"}
+FUNCTIONS = {name for name, _, _ in function_rows()}
 
 # What an example writes to standard error, where it writes anything.
 STDERR_CHECKS = {"progress.rexx": check_progress_bar}
@@ -198,6 +211,8 @@ class Examples(LariatTestCase):
     def test_examples(self):
         self.write("part.txt", "file contents\n")
         for name, runner, args, check in CASES:
+            if MISSING.get(name, "CurlInit") not in FUNCTIONS:
+                continue
             with self.subTest(example=name):
                 code, out, err = self.run_example(runner, name, args(self.dir))
                 self.assertEqual(code, 0, out + err)
