@@ -40,6 +40,11 @@ StemElement::StemElement(GlobalData *gd, std::string_view stem, long number) noe
         GetRexxVariable(gd, stem.data(), stem.size(), &value_, static_cast<int>(number)) && value_.strptr;
 }
 
+StemElement::StemElement(GlobalData *gd, std::string_view name) noexcept : gd_(gd) {
+  constexpr int kWholeName = -1;
+  ok_ = GetRexxVariable(gd, name.data(), name.size(), &value_, kWholeName) && value_.strptr;
+}
+
 StemElement::~StemElement() { gd_->release(gd_, value_.strptr); }
 
 long StemCount(GlobalData *gd, std::string_view stem) noexcept {

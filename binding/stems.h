@@ -35,6 +35,8 @@ class StemElements {
 class StemElement {
  public:
   StemElement(GlobalData *gd, std::string_view stem, long number) noexcept;
+  // The variable of the whole name given (a stem and a tail that is not a number).
+  StemElement(GlobalData *gd, std::string_view name) noexcept;
   ~StemElement();
   StemElement(const StemElement &) = delete;
   StemElement &operator=(const StemElement &) = delete;

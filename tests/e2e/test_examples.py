@@ -8,7 +8,7 @@ import re
 import unittest
 import uuid
 
-from harness import LARIAT, PACKAGE_VERSION, SOURCE_DIR, LariatTestCase, function_rows, servers, stored_mail
+from harness import LARIAT, PACKAGE_VERSION, SOURCE_DIR, LariatTestCase, servers, stored_mail
 from plain_regina import run_regina
 
 EXAMPLES = os.path.join(SOURCE_DIR, "examples")
@@ -158,6 +158,19 @@ def check_upload_routine(t, out, d):
                   % (len(UPLOADED_ROWS), len(UPLOADED_ROWS), hashlib.sha256(UPLOADED_ROWS).hexdigest()))
 
 
+def check_urls(t, out, d):
+    port = INFO["http"]["url"].rsplit(":", 1)[1]
+    query = "name=Ada+Lovelace&note=1+%2b+1+%3d+2&topic=REXX+%26+C"
+    t.assertTrue(out.startswith("Scheme http, host 127.0.0.1, port %s, path /echo\nNo query\n" % port), out)
+    t.assertIn("Built %s?%s\n" % (http("/echo"), query), out)
+    t.assertIn("  ../img/logo.png              http://example.org/docs/img/logo.png\n"
+               "  //cdn.example.net/site.css   http://cdn.example.net/site.css\n"
+               "  ?page=2                      http://example.org/docs/guide/intro.html?page=2\n"
+               "  #usage                       http://example.org/docs/guide/intro.html?lang=en#usage\n", out)
+    t.assertIn("  http:next                    refused: LARIAT-23: URL refused by libcurl: CURLUE_BAD_SLASHES", out)
+    t.assertTrue(out.endswith("The server received: GET /echo?%s HTTP/1.1\n" % query), out)
+
+
 def check_crawl(t, out, d):
     lines = out.splitlines()
     t.assertEqual(lines[-1], "Crawled 40 pages, 21 failed, 0 not fetched")
@@ -186,12 +199,9 @@ CASES = [
     ("progress.rexx", "lariat", lambda d: [http("/bytes?n=1000000"), "page.bin"], check_progress),
     ("count_lines.rexx", "lariat", lambda d: [http("/bytes?lines=30000&chunked=1"), "XYZ"], check_count_lines),
     ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
+    ("urls.rexx", "lariat", lambda d: [http("/echo")], check_urls),
     ("crawl.rexx", "lariat", lambda d: [http("/site/1")], check_crawl),
 ]
-
-# Examples that need a function the package does not have yet are not run.
-MISSING = {"crawl.rexx": "CurlUrlResolve"}
-FUNCTIONS = {name for name, _, _ in function_rows()}
 
 # What an example writes to standard error, where it writes anything.
 STDERR_CHECKS = {"progress.rexx": check_progress_bar}
@@ -211,8 +221,6 @@ class Examples(LariatTestCase):
     def test_examples(self):
         self.write("part.txt", "file contents\n")
         for name, runner, args, check in CASES:
-            if MISSING.get(name, "CurlInit") not in FUNCTIONS:
-                continue
             with self.subTest(example=name):
                 code, out, err = self.run_example(runner, name, args(self.dir))
                 self.assertEqual(code, 0, out + err)
