@@ -93,17 +93,16 @@ void Forget(MultiHandle &multi, Transfer &transfer) noexcept {
   members.erase(std::remove(members.begin(), members.end(), transfer.number()), members.end());
 }
 
-// Ends a transfer that left its multi handle as aborted: its routines get what arrived,
-// its stems too, its files are closed.
+// Ends a transfer that left its multi handle as aborted: its stems get what arrived, its
+// files are closed. Its routines had what arrived during the waits; none runs here, so
+// no REXX code runs inside the calls that remove transfers.
 void EndRemoved(GlobalData *gd, Transfer &transfer) noexcept {
-  transfer.routines().Finish(transfer);
   transfer.Stop(CURLE_ABORTED_BY_CALLBACK, kRemoved.data());
   std::string message;
   transfer.Conclude(CURLE_ABORTED_BY_CALLBACK, &message);
   if (!transfer.Deliver()) LARIAT_RAISE(gd, Error::InvalidStem);
 }
 
-// Out of the multi handle before any routine runs, which may call anything.
 void RemoveMember(GlobalData *gd, MultiHandle &multi, Transfer &transfer) noexcept {
   Forget(multi, transfer);
   EndRemoved(gd, transfer);
@@ -371,8 +370,6 @@ LARIAT_FUNCTION(CurlMultiCleanup) {
     LARIAT_RAISE(gd, Error::HandleBusy);
     return RxReturnString(gd, result, "");
   }
-  // Every transfer leaves, and the multi handle ends, before the routines of the
-  // transfers run: they may call anything.
   const HandleNumber number = (*multi)->number();
   std::vector<HandleNumber> members;
   members.swap((*multi)->members());
