@@ -27,14 +27,11 @@ LARIAT_FUNCTION(CurlInit) {
 LARIAT_FUNCTION(CurlCleanup) {
   GlobalData *gd = BeginCurlFunction(Function::CurlCleanup, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], AbandonedTransfer::Accepted);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Ends);
   if (!transfer) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
-  // A transfer in a multi handle leaves it first, unless the multi handle is waiting.
-  const bool left = !*transfer || !(*transfer)->multi_handle() || LeaveMultiHandle(gd, **transfer);
-  if (!left || (*transfer && (*transfer)->State() == TransferState::Busy)) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-    return RxReturnString(gd, result, "");
-  }
+  // A transfer in a multi handle leaves it first, unless the multi handle is waiting: the
+  // wait's run then ends it by abort, as any run does.
+  if (*transfer && (*transfer)->multi_handle()) LeaveMultiHandle(gd, **transfer);
   if (*transfer) Handles(gd).RemoveTransfer((*transfer)->number());
   return RxReturnString(gd, result, "");
 }
@@ -42,16 +39,12 @@ LARIAT_FUNCTION(CurlCleanup) {
 LARIAT_FUNCTION(CurlReset) {
   GlobalData *gd = BeginCurlFunction(Function::CurlReset, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Changes);
   // libcurl does not accept a null handle here.
   if (transfer && *transfer) {
-    if ((*transfer)->State() == TransferState::Busy) {
-      LARIAT_RAISE(gd, Error::HandleBusy);
-    } else {
-      curl_easy_reset((*transfer)->easy());
-      // Its options are libcurl's defaults now, so it refers to none of the values kept.
-      (*transfer)->Reset();
-    }
+    curl_easy_reset((*transfer)->easy());
+    // Its options are libcurl's defaults now, so it refers to none of the values kept.
+    (*transfer)->Reset();
   }
   return RxReturnString(gd, result, "");
 }

@@ -6,6 +6,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "name_lookup.h"
+#include "runner.h"
 #include "state.h"
 #include "stems.h"
 
@@ -137,6 +138,14 @@ std::optional<CURLFORMcode> AddFilePart(GlobalData *gd, ULONG argc, PRXSTRING ar
   return AddToForm(gd, CURLFORM_COPYNAME, name, CURLFORM_NAMELENGTH, name_length, CURLFORM_ARRAY, array);
 }
 
+// A form that a transfer of a run that goes on sends stays as it is while the run lasts
+// (error 16 raised).
+bool FormSent(GlobalData *gd) noexcept {
+  if (!SentByARun(gd, PackageData(gd)->form.first.get())) return false;
+  LARIAT_RAISE(gd, Error::HandleBusy);
+  return true;
+}
+
 }  // namespace
 
 const char *FormAddResultName(CURLFORMcode code) noexcept {
@@ -146,7 +155,7 @@ const char *FormAddResultName(CURLFORMcode code) noexcept {
 LARIAT_FUNCTION(CurlFormAdd) {
   GlobalData *gd = BeginCurlFunction(Function::CurlFormAdd, argc, argv);
   if (!gd) return 1;
-  if (!TransferArgument(gd, argv[0])) return RxReturnString(gd, result, "");
+  if (!TransferArgument(gd, argv[0]) || FormSent(gd)) return RxReturnString(gd, result, "");
   const FormKindEntry *kind = FindNamedRow(gd, kFormKinds, ArgumentText(argv[1]));
   if (!kind) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
@@ -196,7 +205,7 @@ LARIAT_FUNCTION(CurlFormAdd) {
 LARIAT_FUNCTION(CurlFormFree) {
   GlobalData *gd = BeginCurlFunction(Function::CurlFormFree, argc, argv);
   if (!gd) return 1;
-  if (TransferArgument(gd, argv[0])) {
+  if (TransferArgument(gd, argv[0]) && !FormSent(gd)) {
     // A transfer given the form keeps its share until it lets go of it.
     LegacyForm &form = PackageData(gd)->form;
     form.first.reset();

@@ -2,6 +2,7 @@
 #include "functions.h"
 
 #include "errors.h"
+#include "runner.h"
 #include "state.h"
 
 #include <iterator>
@@ -39,6 +40,7 @@ GlobalData *BeginCurlFunction(Function function, ULONG argc, PRXSTRING argv, Err
   const FunctionRow &row = RowOf(function);
   GlobalData *gd = EnterRxFunction(GetGlobalData(), row.name.data(), argc, argv);
   if (!gd) return nullptr;
+  NoticeUnwinds(gd);
   CurlPackageData *data = PackageData(gd);
   if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->curl_error)) ClearCURLError(gd);
   if (clearing == ErrorClearing::Always || (clearing == ErrorClearing::Pending && data->internal_error))

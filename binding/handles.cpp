@@ -139,7 +139,15 @@ void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
   live_.erase(found);
   cached_number_ = 0;
   cached_ = nullptr;
-  transfer.reset();
+  Run *run = transfer->run();
+  if (!run) return;
+  transfer->Retire();
+  try {
+    run->retired.push_back(std::move(transfer));
+  } catch (const std::bad_alloc &) {
+    // The run reads the rest after this; better lost than freed under it.
+    static_cast<void>(transfer.release());
+  }
 }
 
 void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
@@ -208,12 +216,16 @@ std::optional<Found> Convert(GlobalData *gd, const RXSTRING &arg,
 
 }  // namespace
 
-std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg, AbandonedTransfer abandoned) noexcept {
+std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg, TransferUse use) noexcept {
   std::optional<Transfer *> transfer = Convert(gd, arg, &HandleRegistry::FindTransfer);
-  if (abandoned == AbandonedTransfer::Refused && transfer && *transfer &&
-      (*transfer)->State() == TransferState::Abandoned) {
-    LARIAT_RAISE(gd, Error::TransferAbandoned);
-    return std::nullopt;
+  if (!transfer || !*transfer || use == TransferUse::Ends) return transfer;
+  switch ((*transfer)->State()) {
+    case TransferState::Idle: return transfer;
+    case TransferState::Running:
+      if (use == TransferUse::Reads) return transfer;
+      LARIAT_RAISE(gd, Error::HandleBusy);
+      return std::nullopt;
+    case TransferState::Abandoned: LARIAT_RAISE(gd, Error::TransferAbandoned); return std::nullopt;
   }
   return transfer;
 }

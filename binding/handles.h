@@ -66,7 +66,8 @@ class HandleRegistry {
   MultiHandle *FindMulti(HandleNumber number) noexcept;
   ShareHandle *FindShare(HandleNumber number) noexcept;
 
-  // Ends a transfer (its handle and every value it holds).
+  // Ends a transfer (its handle and every value it holds); what a run still reads of it
+  // goes with the run.
   void RemoveTransfer(HandleNumber number) noexcept;
   // Forgets a structure's number, the numbers of its parts and of the structures nested
   // in them, however deep; the structure itself goes when nothing else holds it.
@@ -104,11 +105,12 @@ HandleRegistry &Handles(GlobalData *gd) noexcept;
 // Converts a handle argument. The empty argument is the null handle (nullopt is never
 // returned for it: the result then holds a null pointer); a text that is not the number
 // of a live handle of the kind raises internal error 5 and gives nullopt.
-// A transfer whose run a routine's EXIT abandoned takes no call but its CurlCleanup: any
-// other call gives internal error 20.
-enum class AbandonedTransfer { Refused, Accepted };
+// What the call does to the transfer decides what it may do while a run holds it: a call
+// that reads it works while the run goes on; one that changes it gives internal error 16
+// then; both give 20 once the run was abandoned. The call that ends it always works.
+enum class TransferUse { Reads, Changes, Ends };
 std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg,
-                                           AbandonedTransfer abandoned = AbandonedTransfer::Refused) noexcept;
+                                           TransferUse use = TransferUse::Reads) noexcept;
 std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 // A multi or share handle argument: nullopt (error 5 raised) unless it names a live one;

@@ -5,6 +5,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "name_lookup.h"
+#include "runner.h"
 #include "stems.h"
 #include "transfer.h"
 
@@ -30,11 +31,27 @@ void ContentsReplaced(GlobalData *gd, MimePart &part) noexcept {
   Handles(gd).ForgetStructure(nested);
 }
 
-// The part argument of a setter; null (with error 5 raised) when it is no live part.
+// Whether a transfer of a run that goes on sends the structure, or the one it is nested
+// in: then it stays as it is while the run lasts (error 16 raised).
+bool Sent(GlobalData *gd, HandleNumber number) noexcept {
+  HandleRegistry &handles = Handles(gd);
+  std::shared_ptr<MimeStructure> structure = handles.FindStructure(number);
+  while (structure && structure->nested_in) {
+    const MimePart *part = handles.FindPart(structure->nested_in);
+    structure = part ? handles.FindStructure(part->structure) : nullptr;
+  }
+  if (!structure || !SentByARun(gd, structure.get())) return false;
+  LARIAT_RAISE(gd, Error::HandleBusy);
+  return true;
+}
+
+// The part argument of a setter; null (with error 5 raised) when it is no live part, or
+// (16) when it is sent.
 MimePart *LivePart(GlobalData *gd, const RXSTRING &arg) noexcept {
   std::optional<MimePart *> part = PartArgument(gd, arg);
   if (part && !*part) LARIAT_RAISE(gd, Error::InvalidHandle);
-  return part ? *part : nullptr;
+  if (!part || !*part || Sent(gd, (*part)->structure)) return nullptr;
+  return *part;
 }
 
 int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG argc, PRXSTRING argv,
@@ -91,7 +108,7 @@ LARIAT_FUNCTION(CurlMimeFree) {
   // A structure nested in a part belongs to that part.
   if (structure && *structure && (*structure)->nested_in) {
     LARIAT_RAISE(gd, Error::InvalidHandle);
-  } else if (structure && *structure) {
+  } else if (structure && *structure && !Sent(gd, (*structure)->number)) {
     Handles(gd).ForgetStructure((*structure)->number);
   }
   return RxReturnString(gd, result, "");
@@ -102,7 +119,7 @@ LARIAT_FUNCTION(CurlMimeAddpart) {
   if (!gd) return 1;
   std::optional<std::shared_ptr<MimeStructure>> structure = StructureArgument(gd, argv[0]);
   // The null structure: libcurl makes no part of it, which is the empty result.
-  if (!structure || !*structure) return RxReturnString(gd, result, "");
+  if (!structure || !*structure || Sent(gd, (*structure)->number)) return RxReturnString(gd, result, "");
   curl_mimepart *part = curl_mime_addpart((*structure)->mime);
   HandleNumber number = part ? Handles(gd).Add(MimePart{part, (*structure)->number}) : 0;
   // A part that cannot be recorded stays with its structure, which releases it.

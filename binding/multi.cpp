@@ -5,6 +5,7 @@
 #include "handles.h"
 #include "name_lookup.h"
 #include "runner.h"
+#include "signals.h"
 #include "state.h"
 #include "stems.h"
 #include "transfer.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr const char *kMulti = "CurlMultiPerform";
 
 // The transfers the stem names, in stem order; false with the error raised (8: no stem
-// or an element missing, 5: no live handle, 17: a handle twice, 16: one already running).
+// or an element missing, 5: no live handle, 17: a handle twice, 16: one already running,
+// 20: one abandoned).
 bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Transfer *> &transfers) {
   const long count = RxIsStemName(stem) ? StemCount(gd, ArgumentText(stem)) : -1;
   if (count < 0) return LARIAT_RAISE(gd, Error::InvalidStem), false;
@@ -29,29 +31,27 @@ bool NamedTransfers(GlobalData *gd, const RXSTRING &stem, std::vector<Transfer *
     StemElement element(gd, ArgumentText(stem), i);
     if (!element.ok()) return LARIAT_RAISE(gd, Error::InvalidStem), false;
     const RXSTRING number{element.length(), const_cast<char *>(element.text())};
-    std::optional<Transfer *> transfer = TransferArgument(gd, number);
+    std::optional<Transfer *> transfer = TransferArgument(gd, number, TransferUse::Changes);
     if (!transfer) return false;
     if (!*transfer) return LARIAT_RAISE(gd, Error::InvalidHandle), false;
     if (!seen.insert(*transfer).second) return LARIAT_RAISE(gd, Error::HandleTwice), false;
-    if ((*transfer)->performing()) return LARIAT_RAISE(gd, Error::HandleBusy), false;
     transfers.push_back(*transfer);
   }
   return true;
 }
 
 // Each transfer concluded and delivered as it ends, as CurlPerform ends it.
-void Ended(void *context, size_t i, CURLcode code) noexcept {
-  auto *run = static_cast<MultiRun *>(context);
-  Transfer *transfer = run->transfers[i];
-  run->codes[i] = transfer->Conclude(code, &run->messages[i]);
+void Ended(Run &run, size_t i, CURLcode code) noexcept {
+  Transfer *transfer = run.transfers[i];
+  run.codes[i] = transfer->Conclude(code, &run.messages[i]);
   RxTraceInternal(transfer->gd(), kMulti, "Transfer %ld (handle %llu) exited with %d", static_cast<long>(i + 1),
                   static_cast<unsigned long long>(transfer->number()), static_cast<int>(code));
-  if (!transfer->Deliver()) run->lost = true;
+  if (!transfer->Deliver()) run.lost = true;
 }
 
 // results.i and results.i.ERRM for every transfer, and results.0; false when any of
 // them could not be set.
-bool SetResults(GlobalData *gd, std::string_view stem, const MultiRun &run) {
+bool SetResults(GlobalData *gd, std::string_view stem, const Run &run) {
   StemElements results(stem);
   bool set = true;
   for (size_t i = 0; i < run.codes.size(); ++i) {
@@ -65,45 +65,33 @@ bool SetResults(GlobalData *gd, std::string_view stem, const MultiRun &run) {
   return results.SetCount(gd, static_cast<long>(run.codes.size())) && !results.lost() && set;
 }
 
-// A new run for the transfers, owned by the thread's package data.
-MultiRun &StartRun(GlobalData *gd, std::vector<Transfer *> transfers, long max_connections) {
-  auto run = std::make_unique<MultiRun>();
-  run->codes.assign(transfers.size(), CURLE_OK);
-  run->messages.resize(transfers.size());
-  run->transfers = std::move(transfers);
-  run->multi = curl_multi_init();
-  if (run->multi) curl_multi_setopt(run->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, max_connections);
-  std::vector<std::unique_ptr<MultiRun>> &runs = PackageData(gd)->runs;
-  runs.push_back(std::move(run));
-  return *runs.back();
-}
-
-void EndRun(GlobalData *gd, const MultiRun &run) noexcept {
-  std::vector<std::unique_ptr<MultiRun>> &runs = PackageData(gd)->runs;
-  for (auto it = runs.begin(); it != runs.end(); ++it) {
-    if (it->get() != &run) continue;
-    runs.erase(it);
-    return;
-  }
-}
-
-int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
+// A run of the transfers the arguments name, with everything it needs from them after
+// the routines ran copied; null with the error raised when the input is bad.
+Run *Prepare(GlobalData *gd, ULONG argc, PRXSTRING argv) {
   std::vector<Transfer *> transfers;
-  if (!NamedTransfers(gd, argv[0], transfers)) return RxReturnString(gd, result, "");
+  if (!NamedTransfers(gd, argv[0], transfers)) return nullptr;
   const bool with_results = HasText(argc, argv, 1);
-  if (with_results && !RxIsStemName(argv[1])) {
-    LARIAT_RAISE(gd, Error::InvalidStem);
-    return RxReturnString(gd, result, "");
-  }
+  if (with_results && !RxIsStemName(argv[1])) return LARIAT_RAISE(gd, Error::InvalidStem), nullptr;
   uint32_t max_connections = 0;
-  if (HasText(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0) {
-    LARIAT_RAISE(gd, Error::InvalidNumber);
-    return RxReturnString(gd, result, "");
+  if (HasText(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0)
+    return LARIAT_RAISE(gd, Error::InvalidNumber), nullptr;
+  std::string results(with_results ? ArgumentText(argv[1]) : std::string_view());
+  CURLM *multi = curl_multi_init();
+  if (multi) curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(max_connections));
+  Run *run = StartRun(gd, transfers.data(), transfers.size());
+  if (!run) {
+    curl_multi_cleanup(multi);
+    return LARIAT_RAISE(gd, Error::NoMemory), nullptr;
   }
-  MultiRun &run = StartRun(gd, std::move(transfers), static_cast<long>(max_connections));
-  const char frame = 0;
-  for (Transfer *transfer : run.transfers) transfer->Prepare(&frame);
-  RunTransfers(run.multi, run.transfers.data(), run.transfers.size(), Ended, &run);
+  run->multi = multi;
+  run->owns_multi = true;
+  run->with_results = with_results;
+  run->results.swap(results);
+  return run;
+}
+
+// After the run: the error variables for the first failed transfer, the results stem.
+long Report(GlobalData *gd, const Run &run) {
   long failed = 0;
   size_t first = run.codes.size();
   for (size_t i = 0; i < run.codes.size(); ++i) {
@@ -111,19 +99,30 @@ int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
     ++failed;
     if (first == run.codes.size()) first = i;
   }
+  ForgetRoutinesErrors(gd);
   PackageData(gd)->curl_error = failed ? run.codes[first] : CURLE_OK;
   if (failed)
     ReportTransferFailure(gd, *run.transfers[first], run.codes[first], run.messages[first]);
   else if (run.lost)
     LARIAT_RAISE(gd, Error::InvalidStem);
-  if (with_results) {
+  if (run.with_results) {
     try {
-      if (!SetResults(gd, ArgumentText(argv[1]), run)) LARIAT_RAISE(gd, Error::InvalidStem);
+      if (!SetResults(gd, run.results, run)) LARIAT_RAISE(gd, Error::InvalidStem);
     } catch (const std::bad_alloc &) {
       LARIAT_RAISE(gd, Error::NoMemory);
     }
   }
+  return failed;
+}
+
+// Nothing here owns anything while the routines run.
+int Perform(GlobalData *gd, ULONG argc, PRXSTRING argv, PRXSTRING result) {
+  Run *run = Prepare(gd, argc, argv);
+  if (!run) return RxReturnString(gd, result, "");
+  RunTransfers(*run, Ended);
+  const long failed = Report(gd, *run);
   EndRun(gd, run);
+  PassOnHeldSignals();
   return RxReturnNumber(gd, result, failed);
 }
 

@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,99 +79,70 @@ constexpr PipeliningRow kPipeliningValues[] = {
 bool Usable(GlobalData *gd, const MultiHandle &multi) noexcept {
   switch (multi.WaitState()) {
     case TransferState::Idle: return true;
-    case TransferState::Busy: LARIAT_RAISE(gd, Error::HandleBusy); return false;
+    case TransferState::Running: LARIAT_RAISE(gd, Error::HandleBusy); return false;
     case TransferState::Abandoned: LARIAT_RAISE(gd, Error::TransferAbandoned); return false;
   }
   return false;
 }
 
-// Out of libcurl's multi handle and out of the members, as it is.
-void Forget(MultiHandle &multi, Transfer &transfer) noexcept {
+template <typename Row>
+void Erase(std::vector<Row> &rows, size_t index) {
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void EraseMember(Run &run, size_t index) noexcept {
+  Erase(run.transfers, index);
+  Erase(run.codes, index);
+  Erase(run.messages, index);
+  Erase(run.ended, index);
+}
+
+// Ends a transfer of an idle multi handle as aborted: it leaves libcurl's multi handle
+// and the run, its stems get what arrived, its files are closed. Its routines had what
+// arrived during the waits; none runs here, so no REXX code runs while transfers leave.
+void RemoveMember(GlobalData *gd, MultiHandle &multi, Transfer &transfer) noexcept {
+  Run &run = multi.run();
+  const auto found = std::find(run.transfers.begin(), run.transfers.end(), &transfer);
+  if (found != run.transfers.end()) EraseMember(run, static_cast<size_t>(found - run.transfers.begin()));
   curl_multi_remove_handle(multi.multi(), transfer.easy());
   transfer.set_in_multi(nullptr);
   transfer.set_multi_handle(0);
-  std::vector<HandleNumber> &members = multi.members();
-  members.erase(std::remove(members.begin(), members.end(), transfer.number()), members.end());
-}
-
-// Ends a transfer that left its multi handle as aborted: its stems get what arrived, its
-// files are closed. Its routines had what arrived during the waits; none runs here, so
-// no REXX code runs inside the calls that remove transfers.
-void EndRemoved(GlobalData *gd, Transfer &transfer) noexcept {
+  transfer.set_run(nullptr);
   transfer.Stop(CURLE_ABORTED_BY_CALLBACK, kRemoved.data());
   std::string message;
   transfer.Conclude(CURLE_ABORTED_BY_CALLBACK, &message);
   if (!transfer.Deliver()) LARIAT_RAISE(gd, Error::InvalidStem);
 }
 
-void RemoveMember(GlobalData *gd, MultiHandle &multi, Transfer &transfer) noexcept {
-  Forget(multi, transfer);
-  EndRemoved(gd, transfer);
-}
-
 // A multi handle and a transfer handle argument; null (with the error raised) when either
-// is no live handle of its kind.
-MultiHandle *MultiAndTransfer(GlobalData *gd, PRXSTRING argv, Transfer **transfer) noexcept {
+// is no live handle of its kind or the transfer may not be used so.
+MultiHandle *MultiAndTransfer(GlobalData *gd, PRXSTRING argv, TransferUse use, Transfer **transfer) noexcept {
   std::optional<MultiHandle *> multi = MultiArgument(gd, argv[0]);
   if (!multi) return nullptr;
-  std::optional<Transfer *> found = TransferArgument(gd, argv[1]);
+  std::optional<Transfer *> found = TransferArgument(gd, argv[1], use);
   if (!found) return nullptr;
   if (!*found) return LARIAT_RAISE(gd, Error::InvalidHandle), nullptr;
   *transfer = *found;
   return *multi;
 }
 
-struct Ended {
-  Transfer *transfer;
-  CURLcode code;
-  std::string message;
-};
-
-// One call of CurlMultiWait: the transfers it runs and those that ended, in order.
-struct WaitRun {
-  std::vector<Transfer *> transfers;
-  std::vector<Ended> ended;  // room for every transfer is reserved before the run
-  bool lost = false;         // a stem element of a transfer could not be set
-};
-
-void Concluded(void *context, size_t i, CURLcode code) noexcept {
-  auto *run = static_cast<WaitRun *>(context);
-  Transfer *transfer = run->transfers[i];
-  transfer->set_multi_handle(0);
-  Ended ended{transfer, CURLE_OK, {}};
-  ended.code = transfer->Conclude(code, &ended.message);
+// Each transfer concluded and delivered as it ends, as CurlPerform ends it; it stays in
+// the run until the wait returns.
+void Concluded(Run &run, size_t i, CURLcode code) noexcept {
+  Transfer *transfer = run.transfers[i];
+  run.codes[i] = transfer->Conclude(code, &run.messages[i]);
   RxTraceInternal(transfer->gd(), kWait, "Handle %llu exited with %d",
                   static_cast<unsigned long long>(transfer->number()), static_cast<int>(code));
-  if (!transfer->Deliver()) run->lost = true;
-  run->ended.push_back(std::move(ended));
+  if (!transfer->Deliver()) run.lost = true;
 }
 
-// done.i, done.i.CODE and done.i.ERRM for every ended transfer, and done.0; false when any
-// of them could not be set.
-bool SetDone(GlobalData *gd, const std::string &stem, const WaitRun &run) {
-  StemElements done(stem);
-  bool set = true;
-  for (size_t i = 0; i < run.ended.size(); ++i) {
-    const Ended &ended = run.ended[i];
-    const std::string handle = std::to_string(ended.transfer->number());
-    done.Set(gd, static_cast<long>(i + 1), handle.data(), handle.size());
-    const std::string element = stem + std::to_string(i + 1);
-    std::string name = element + ".CODE";
-    const std::string code = std::to_string(static_cast<int>(ended.code));
-    set = SetRexxVariable(gd, name.data(), name.size(), code.data(), code.size()) == 0 && set;
-    name = element + ".ERRM";
-    const std::string text =
-        ended.message.empty() && ended.code != CURLE_OK ? CurlErrorName(ended.code) : ended.message;
-    set = SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size()) == 0 && set;
-  }
-  return done.SetCount(gd, static_cast<long>(run.ended.size())) && !done.lost() && set;
-}
-
-// Runs the members until one has ended, or until the timeout has passed.
-void RunUntilEnded(MultiHandle &multi, WaitRun &run, std::optional<uint32_t> timeout) noexcept {
+// Runs the transfers until one has ended, or until the timeout has passed. Nothing here
+// owns anything while the routines run.
+void RunUntilEnded(Run &run, std::optional<uint32_t> timeout) noexcept {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   WatchSignals();
+  EnterRunCode();
   const uint64_t signals = SignalsSeen();
   for (;;) {
     int poll = kPollMilliseconds;
@@ -178,81 +150,131 @@ void RunUntilEnded(MultiHandle &multi, WaitRun &run, std::optional<uint32_t> tim
       const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       poll = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(*timeout) - passed, 0, kPollMilliseconds));
     }
-    RunRound(multi.multi(), run.transfers.data(), run.transfers.size(), signals, poll, Concluded, &run);
-    if (!run.ended.empty() || poll == 0) return;
-    if (std::none_of(run.transfers.begin(), run.transfers.end(),
-                     [&](const Transfer *transfer) { return transfer->in_multi() == multi.multi(); }))
-      return;
+    if (RunRound(run, signals, poll, Concluded) > 0 || poll == 0) break;
   }
+  LeaveRunCode();
 }
 
-long Wait(GlobalData *gd, MultiHandle &multi, const std::string &stem, std::optional<uint32_t> timeout) {
-  WaitRun run;
-  for (HandleNumber number : multi.members())
-    if (Transfer *transfer = Handles(gd).FindTransfer(number)) run.transfers.push_back(transfer);
-  run.ended.reserve(run.transfers.size());
-  if (!run.transfers.empty()) {
-    const char frame = 0;
-    multi.set_wait_frame(&frame);
-    for (Transfer *transfer : run.transfers) transfer->set_perform_frame(&frame);
-    RunUntilEnded(multi, run, timeout);
-    for (Transfer *transfer : run.transfers)
-      if (transfer->multi_handle()) transfer->set_perform_frame(nullptr);
-    multi.set_wait_frame(nullptr);
-    std::vector<HandleNumber> &members = multi.members();
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [&](HandleNumber number) {
-                                   const Transfer *member = Handles(gd).FindTransfer(number);
-                                   return !member || member->multi_handle() != multi.number();
-                                 }),
-                  members.end());
+// done.i, done.i.CODE and done.i.ERRM for every ended transfer, and done.0; false when any
+// of them could not be set.
+bool SetDone(GlobalData *gd, const Run &run) {
+  StemElements done(run.results);
+  bool set = true;
+  long count = 0;
+  for (size_t i = 0; i < run.transfers.size(); ++i) {
+    if (!run.ended[i]) continue;
+    const std::string handle = std::to_string(run.transfers[i]->number());
+    done.Set(gd, ++count, handle.data(), handle.size());
+    const std::string element = run.results + std::to_string(count);
+    std::string name = element + ".CODE";
+    const std::string code = std::to_string(static_cast<int>(run.codes[i]));
+    set = SetRexxVariable(gd, name.data(), name.size(), code.data(), code.size()) == 0 && set;
+    name = element + ".ERRM";
+    const std::string &message = run.messages[i];
+    const std::string text = message.empty() && run.codes[i] != CURLE_OK ? CurlErrorName(run.codes[i]) : message;
+    set = SetRexxVariable(gd, name.data(), name.size(), text.data(), text.size()) == 0 && set;
   }
-  const auto failed =
-      std::find_if(run.ended.begin(), run.ended.end(), [](const Ended &ended) { return ended.code != CURLE_OK; });
-  PackageData(gd)->curl_error = failed != run.ended.end() ? failed->code : CURLE_OK;
-  if (failed != run.ended.end())
-    ReportTransferFailure(gd, *failed->transfer, failed->code, failed->message);
+  return done.SetCount(gd, count) && !done.lost() && set;
+}
+
+// After a wait: the error variables and done., then the ended transfers leave the run.
+long Report(GlobalData *gd, Run &run) {
+  ForgetRoutinesErrors(gd);
+  long ended = 0;
+  size_t failed = run.transfers.size();
+  for (size_t i = 0; i < run.transfers.size(); ++i) {
+    if (!run.ended[i]) continue;
+    ++ended;
+    if (run.codes[i] != CURLE_OK && failed == run.transfers.size()) failed = i;
+  }
+  PackageData(gd)->curl_error = failed != run.transfers.size() ? run.codes[failed] : CURLE_OK;
+  if (failed != run.transfers.size())
+    ReportTransferFailure(gd, *run.transfers[failed], run.codes[failed], run.messages[failed]);
   else if (run.lost)
     LARIAT_RAISE(gd, Error::InvalidStem);
-  if (!SetDone(gd, stem, run)) LARIAT_RAISE(gd, Error::InvalidStem);
-  return static_cast<long>(run.ended.size());
+  if (!SetDone(gd, run)) LARIAT_RAISE(gd, Error::InvalidStem);
+  run.lost = false;
+  for (size_t i = run.transfers.size(); i-- > 0;) {
+    if (!run.ended[i]) continue;
+    Transfer *transfer = run.transfers[i];
+    // A transfer that CurlCleanup ended is only the run's, and goes with the rest below.
+    if (!transfer->retired()) {
+      transfer->set_multi_handle(0);
+      transfer->set_run(nullptr);
+    }
+    EraseMember(run, i);
+  }
+  run.retired.clear();
+  return ended;
 }
 
 }  // namespace
 
-std::unique_ptr<MultiHandle> MultiHandle::Create() noexcept {
-  CURLM *multi = curl_multi_init();
-  if (!multi) return nullptr;
-  std::unique_ptr<MultiHandle> made(new (std::nothrow) MultiHandle(multi));
-  if (!made) curl_multi_cleanup(multi);
-  return made;
+std::unique_ptr<MultiHandle> MultiHandle::Create(GlobalData *gd) noexcept {
+  std::vector<Run *> &staying = PackageData(gd)->staying_runs;
+  std::unique_ptr<Run> run(new (std::nothrow) Run);
+  try {
+    staying.push_back(run.get());
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+  CURLM *multi = run ? curl_multi_init() : nullptr;
+  if (multi) run->multi = multi;
+  std::unique_ptr<MultiHandle> made(multi ? new (std::nothrow) MultiHandle(gd, multi, std::move(run)) : nullptr);
+  if (made) return made;
+  staying.pop_back();
+  if (multi) curl_multi_cleanup(multi);
+  return nullptr;
 }
 
-MultiHandle::~MultiHandle() { curl_multi_cleanup(multi_); }
+MultiHandle::MultiHandle(GlobalData *gd, CURLM *multi, std::unique_ptr<Run> run) noexcept
+    : gd_(gd), multi_(multi), run_(run.get()), parked_(std::move(run)) {}
+
+MultiHandle::~MultiHandle() {
+  std::vector<Run *> &staying = PackageData(gd_)->staying_runs;
+  staying.erase(std::remove(staying.begin(), staying.end(), run_), staying.end());
+  parked_.reset();
+  if (multi_) curl_multi_cleanup(multi_);
+}
 
 TransferState MultiHandle::WaitState() const noexcept {
-  if (!wait_frame_) return TransferState::Idle;
-  // As for a transfer: a call from a routine of the wait runs below the wait's frame.
-  const char here = 0;
-  return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(wait_frame_) ? TransferState::Busy
-                                                                                       : TransferState::Abandoned;
+  if (parked_) return TransferState::Idle;
+  return run_->abandoned ? TransferState::Abandoned : TransferState::Running;
 }
 
-bool LeaveMultiHandle(GlobalData *gd, Transfer &transfer) noexcept {
-  MultiHandle *multi = Handles(gd).FindMulti(transfer.multi_handle());
-  if (!multi) return true;
-  switch (multi->WaitState()) {
-    case TransferState::Idle: RemoveMember(gd, *multi, transfer); return true;
-    case TransferState::Busy: return false;
-    case TransferState::Abandoned: Forget(*multi, transfer); return true;
+bool MultiHandle::Drive() noexcept {
+  try {
+    PackageData(gd_)->runs.push_back(std::move(parked_));
+  } catch (const std::bad_alloc &) {
+    return false;
   }
-  return false;
+  return true;
+}
+
+void MultiHandle::Park() noexcept {
+  CurlPackageData *data = PackageData(gd_);
+  for (auto it = data->runs.begin(); it != data->runs.end(); ++it) {
+    if (it->get() != run_) continue;
+    parked_ = std::move(*it);
+    data->runs.erase(it);
+    return;
+  }
+}
+
+void MultiHandle::Abandon() noexcept {
+  run_->owns_multi = true;
+  multi_ = nullptr;
+}
+
+void LeaveMultiHandle(GlobalData *gd, Transfer &transfer) noexcept {
+  MultiHandle *multi = Handles(gd).FindMulti(transfer.multi_handle());
+  if (multi && multi->WaitState() == TransferState::Idle) RemoveMember(gd, *multi, transfer);
 }
 
 LARIAT_FUNCTION(CurlMultiInit) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMultiInit, argc, argv, ErrorClearing::Always);
   if (!gd) return 1;
-  std::unique_ptr<MultiHandle> multi = MultiHandle::Create();
+  std::unique_ptr<MultiHandle> multi = MultiHandle::Create(gd);
   const HandleNumber number = multi ? Handles(gd).Add(std::move(multi)) : 0;
   if (!number) LARIAT_RAISE(gd, Error::NoMemory);
   RxTraceInternal(gd, "CurlMultiInit", "After curl_multi_init: handle is %llu",
@@ -264,26 +286,31 @@ LARIAT_FUNCTION(CurlMultiAdd) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMultiAdd, argc, argv);
   if (!gd) return 1;
   Transfer *transfer = nullptr;
-  MultiHandle *multi = MultiAndTransfer(gd, argv, &transfer);
+  MultiHandle *multi = MultiAndTransfer(gd, argv, TransferUse::Changes, &transfer);
   if (!multi || !Usable(gd, *multi)) return RxReturnString(gd, result, "");
-  if (transfer->performing()) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-    return RxReturnString(gd, result, "");
-  }
+  Run &run = multi->run();
+  const size_t count = run.transfers.size();
   try {
-    multi->members().push_back(transfer->number());
+    run.transfers.push_back(transfer);
+    run.codes.push_back(CURLE_OK);
+    run.messages.emplace_back();
+    run.ended.push_back(false);
   } catch (const std::bad_alloc &) {
+    run.transfers.resize(count);
+    run.codes.resize(count);
+    run.messages.resize(count);
+    run.ended.resize(count);
     LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
   }
   if (const CURLMcode added = curl_multi_add_handle(multi->multi(), transfer->easy()); added != CURLM_OK) {
-    multi->members().pop_back();
+    EraseMember(run, count);
     ReportMultiFailure(gd, added);
     return RxReturnString(gd, result, "");
   }
   transfer->set_in_multi(multi->multi());
   transfer->set_multi_handle(multi->number());
-  transfer->Prepare(nullptr);
+  transfer->Prepare(&run);
   return RxReturnString(gd, result, "");
 }
 
@@ -291,7 +318,7 @@ LARIAT_FUNCTION(CurlMultiRemove) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMultiRemove, argc, argv);
   if (!gd) return 1;
   Transfer *transfer = nullptr;
-  MultiHandle *multi = MultiAndTransfer(gd, argv, &transfer);
+  MultiHandle *multi = MultiAndTransfer(gd, argv, TransferUse::Reads, &transfer);
   if (!multi || !Usable(gd, *multi)) return RxReturnString(gd, result, "");
   if (transfer->multi_handle() != multi->number())
     LARIAT_RAISE(gd, Error::NotInMulti);
@@ -299,6 +326,31 @@ LARIAT_FUNCTION(CurlMultiRemove) {
     RemoveMember(gd, *multi, *transfer);
   return RxReturnString(gd, result, "");
 }
+
+namespace {
+
+// The wait, with what it needs copied before any routine runs; -1 with the error raised
+// when it cannot start.
+long Wait(GlobalData *gd, MultiHandle &multi, const RXSTRING &stem, std::optional<uint32_t> timeout) {
+  Run &run = multi.run();
+  run.results.assign(ArgumentText(stem));
+  if (!run.transfers.empty()) {
+    const HandleNumber number = multi.number();
+    if (!multi.Drive()) return LARIAT_RAISE(gd, Error::NoMemory), -1;
+    RunUntilEnded(run, timeout);
+    // The multi handle may have ended while the wait was taken for unwound; then its run
+    // stays abandoned, with the transfers it still holds.
+    if (MultiHandle *still = Handles(gd).FindMulti(number))
+      still->Park();
+    else
+      run.abandoned = true;
+  }
+  const long ended = Report(gd, run);
+  PassOnHeldSignals();
+  return ended;
+}
+
+}  // namespace
 
 LARIAT_FUNCTION(CurlMultiWait) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMultiWait, argc, argv);
@@ -319,8 +371,8 @@ LARIAT_FUNCTION(CurlMultiWait) {
     timeout = milliseconds;
   }
   try {
-    // The stem's name outlives the routines, which may reuse the argument's storage.
-    return RxReturnNumber(gd, result, Wait(gd, **multi, std::string(ArgumentText(argv[1])), timeout));
+    const long ended = Wait(gd, **multi, argv[1], timeout);
+    return ended < 0 ? RxReturnString(gd, result, "") : RxReturnNumber(gd, result, ended);
   } catch (const std::bad_alloc &) {
     LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
@@ -366,23 +418,14 @@ LARIAT_FUNCTION(CurlMultiCleanup) {
   if (!gd) return 1;
   std::optional<MultiHandle *> multi = MultiArgument(gd, argv[0]);
   if (!multi) return RxReturnString(gd, result, "");
-  if ((*multi)->WaitState() == TransferState::Busy) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-    return RxReturnString(gd, result, "");
+  switch ((*multi)->WaitState()) {
+    case TransferState::Running: LARIAT_RAISE(gd, Error::HandleBusy); return RxReturnString(gd, result, "");
+    // The abandoned run keeps its transfers, which take only their CurlCleanup.
+    case TransferState::Abandoned: (*multi)->Abandon(); break;
+    case TransferState::Idle:
+      while (!(*multi)->run().transfers.empty()) RemoveMember(gd, **multi, *(*multi)->run().transfers.back());
+      break;
   }
-  const HandleNumber number = (*multi)->number();
-  std::vector<HandleNumber> members;
-  members.swap((*multi)->members());
-  for (HandleNumber &member : members) {
-    Transfer *transfer = Handles(gd).FindTransfer(member);
-    if (!transfer) continue;
-    // An abandoned transfer takes nothing but its CurlCleanup.
-    if (transfer->State() == TransferState::Abandoned) member = 0;
-    Forget(**multi, *transfer);
-  }
-  Handles(gd).RemoveMulti(number);
-  for (HandleNumber member : members)
-    if (Transfer *transfer = Handles(gd).FindTransfer(member); transfer && transfer->performing())
-      EndRemoved(gd, *transfer);
+  Handles(gd).RemoveMulti((*multi)->number());
   return RxReturnString(gd, result, "");
 }

@@ -4,6 +4,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "runner.h"
+#include "signals.h"
 #include "state.h"
 #include "transfer.h"
 
@@ -11,15 +12,44 @@
 
 namespace {
 
-void Ended(void *context, size_t, CURLcode code) noexcept { *static_cast<CURLcode *>(context) = code; }
+void Ended(Run &run, size_t index, CURLcode code) noexcept { run.codes[index] = code; }
 
-// Runs the transfer in its own multi handle, which keeps its connections for the next.
-CURLcode Run(Transfer &transfer) noexcept {
-  if (!transfer.easy()) return curl_easy_perform(nullptr);
-  Transfer *transfers[1] = {&transfer};
-  CURLcode code = CURLE_OK;
-  RunTransfers(transfer.OwnMulti(), transfers, 1, Ended, &code);
-  return code;
+// The transfer's end, as libcurl's result says, for the program.
+void Report(GlobalData *gd, Transfer &transfer, CURLcode performed) noexcept {
+  std::string message;
+  const CURLcode code = transfer.Conclude(performed, &message);
+  PackageData(gd)->curl_error = code;
+  if (code != CURLE_OK) ReportTransferFailure(gd, transfer, code, message);
+  // The described text, which names libcurl's easy interface.
+  RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(performed));
+  // A failed transfer's error says more than a stem element that could not be set.
+  if (!transfer.Deliver() && code == CURLE_OK) LARIAT_RAISE(gd, Error::InvalidStem);
+}
+
+// The null handle is performed as any other, and libcurl refuses it; no routine runs.
+void PerformDetached(GlobalData *gd) noexcept {
+  std::unique_ptr<Transfer> detached = Transfer::Detached(gd);
+  if (!detached) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return;
+  }
+  detached->Prepare(nullptr);
+  Report(gd, *detached, curl_easy_perform(nullptr));
+}
+
+// The run's transfer in its own multi handle, which keeps its connections for the next.
+// Nothing here owns anything while the routines run.
+void Perform(GlobalData *gd, Transfer *transfer) noexcept {
+  Run *run = StartRun(gd, &transfer, 1);
+  if (!run) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return;
+  }
+  run->multi = transfer->OwnMulti();
+  RunTransfers(*run, Ended);
+  ForgetRoutinesErrors(gd);
+  Report(gd, *transfer, run->codes[0]);
+  EndRun(gd, run);
 }
 
 }  // namespace
@@ -27,27 +57,12 @@ CURLcode Run(Transfer &transfer) noexcept {
 LARIAT_FUNCTION(CurlPerform) {
   GlobalData *gd = BeginCurlFunction(Function::CurlPerform, argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> argument = TransferArgument(gd, argv[0]);
+  std::optional<Transfer *> argument = TransferArgument(gd, argv[0], TransferUse::Changes);
   if (!argument) return RxReturnString(gd, result, "");
-  // The null handle is performed as any other, and libcurl refuses it.
-  std::unique_ptr<Transfer> detached = *argument ? nullptr : Transfer::Detached(gd);
-  Transfer *transfer = *argument ? *argument : detached.get();
-  if (!transfer) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-  } else if (transfer->performing()) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-  } else {
-    const char frame = 0;
-    transfer->Prepare(&frame);
-    const CURLcode performed = Run(*transfer);
-    std::string message;
-    const CURLcode code = transfer->Conclude(performed, &message);
-    PackageData(gd)->curl_error = code;
-    if (code != CURLE_OK) ReportTransferFailure(gd, *transfer, code, message);
-    // The described text, which names libcurl's easy interface.
-    RxTraceInternal(gd, "CurlPerform", "curl_easy_perform exited with %d", static_cast<int>(performed));
-    // A failed transfer's error says more than a stem element that could not be set.
-    if (!transfer->Deliver() && code == CURLE_OK) LARIAT_RAISE(gd, Error::InvalidStem);
-  }
+  if (*argument)
+    Perform(gd, *argument);
+  else
+    PerformDetached(gd);
+  PassOnHeldSignals();
   return RxReturnString(gd, result, "");
 }

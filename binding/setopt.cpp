@@ -183,25 +183,6 @@ Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
 }
 
-// Options whose values the transfer keeps for libcurl, or that say where its data go.
-bool ChangesWhatATransferUses(const OptionEntry &row) noexcept {
-  switch (row.kind) {
-    case LARIATOPT_LIST:
-    case LARIATOPT_CURL_SLIST:
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_INFILE:
-    case LARIATOPT_ERRFILE:
-    case LARIATOPT_OUTSTEM:
-    case LARIATOPT_HEADERSTEM:
-    case LARIATOPT_INSTEM:
-    case LARIATOPT_POST_DATA:
-    case LARIATOPT_POST_FIELDS:
-    case LARIATOPT_HTTPPOST_FORM:
-    case LARIATOPT_CURL_ROUTINE: return true;
-    default: return row.passes == LibcurlValue::MimeHandle || row.passes == LibcurlValue::KeptPointer;
-  }
-}
-
 RXSTRING AsArgument(std::string_view text) noexcept { return {text.size(), const_cast<char *>(text.data())}; }
 
 // The entry trace shows every argument of the call. Values of a secret option are masked
@@ -281,12 +262,6 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     return Outcome::UnknownName;
   }
   if (!row->replacement.empty()) WarnDeprecated("option", row->name, row->replacement);
-  // A routine the running transfer called may not change what the transfer uses.
-  // Nor may anything change a transfer that is in a multi handle.
-  if (transfer.multi_handle() || (transfer.State() == TransferState::Busy && ChangesWhatATransferUses(*row))) {
-    LARIAT_RAISE(gd, Error::HandleBusy);
-    return Outcome::Refused;
-  }
   if (HoldsNul(value) && !RefusesNulFor(gd, *row)) return Outcome::Refused;
   switch (row->kind) {
     case LARIATOPT_STRING: return SetString(gd, transfer, *row, value);
@@ -338,7 +313,8 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
 LARIAT_FUNCTION(CurlSetopt) {
   GlobalData *gd = BeginSetopt(argc, argv);
   if (!gd) return 1;
-  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0]);
+  // No option of a transfer a run holds changes while the run lasts.
+  std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Changes);
   if (!transfer) return RxReturnString(gd, result, "");
   // The null handle: the option is converted as for any handle, and libcurl refuses it.
   std::unique_ptr<Transfer> detached = *transfer ? nullptr : Transfer::Detached(gd);

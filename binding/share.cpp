@@ -70,8 +70,6 @@ Outcome SetShare(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noex
     if (!named) return Outcome::Refused;
     share = *named;
   }
-  // A transfer's caches may not change under it.
-  if (transfer.State() == TransferState::Busy) return LARIAT_REFUSE(gd, Error::HandleBusy);
   CURLSH *handle = share ? share->share() : nullptr;
   if (const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_SHARE, handle));
       outcome != Outcome::Set)

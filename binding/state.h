@@ -32,8 +32,10 @@ struct CurlPackageData {
   // Whether this thread's package holds one of libcurl's global initialisations.
   bool curl_initialised = false;
   LegacyForm form;
-  // The calls of CurlMultiPerform running (or abandoned), innermost last.
-  std::vector<std::unique_ptr<MultiRun>> runs;
+  // The thread's runs, going on or abandoned, innermost last (runner.h).
+  std::vector<std::unique_ptr<Run>> runs;
+  // The runs of the thread's multi handles, which hold their transfers between waits too.
+  std::vector<Run *> staying_runs;
   // Last, so that it goes first: the transfers it ends may still hold the form, and may
   // still be in the multi handle of a run.
   HandleRegistry handles;

@@ -103,14 +103,36 @@ Transfer::~Transfer() {
 }
 
 TransferState Transfer::State() const noexcept {
-  if (!performing_) return TransferState::Idle;
-  if (!perform_frame_) return TransferState::Busy;
-  // The stack grows down: a call made from a routine the transfer's run called runs
-  // below the frame that runs the transfer; a call above it comes after that frame was
-  // abandoned.
-  const char here = 0;
-  return reinterpret_cast<uintptr_t>(&here) < reinterpret_cast<uintptr_t>(perform_frame_) ? TransferState::Busy
-                                                                                          : TransferState::Abandoned;
+  if (!run_) return TransferState::Idle;
+  return run_->abandoned ? TransferState::Abandoned : TransferState::Running;
+}
+
+void Transfer::ReleaseStreams() noexcept {
+  std::string ignored;
+  body_.file.Close(&ignored);
+  header_.file.Close(&ignored);
+  upload_.file.Close(&ignored);
+  error_file_.Close(&ignored);
+  body_.Clear();
+  header_.Clear();
+  upload_.kind = Source::Kind::Default;
+  std::string().swap(upload_.data);
+  upload_.position = 0;
+  std::string().swap(upload_.routine);
+  std::string().swap(progress_routine_);
+  std::string().swap(debug_routine_);
+}
+
+void Transfer::Retire() noexcept {
+  // libcurl first, as at the transfer's end; its multi handle stays for the run.
+  if (in_multi_) curl_multi_remove_handle(in_multi_, easy_);
+  in_multi_ = nullptr;
+  curl_easy_cleanup(easy_);
+  easy_ = nullptr;
+  kept_.clear();
+  ReleaseStreams();
+  retired_ = true;
+  Stop(CURLE_ABORTED_BY_CALLBACK, "Transfer ended by CurlCleanup");
 }
 
 CURLM *Transfer::OwnMulti() noexcept {
@@ -118,7 +140,22 @@ CURLM *Transfer::OwnMulti() noexcept {
   return own_multi_;
 }
 
+void Transfer::FailRoutine(RoutineFailure failure, const std::string &routine) noexcept {
+  routine_failure_ = failure;
+  try {
+    failed_routine_ = routine;
+  } catch (const std::bad_alloc &) {
+    failed_routine_.clear();
+  }
+}
+
 bool Transfer::CallRoutine(const std::string &routine, RXSTRING *arguments, size_t count, RXSTRING *returned) noexcept {
+  *returned = {0, nullptr};
+  if (retired_) return false;
+  if (!BeginRoutineCall(gd_, *run_)) {
+    FailRoutine(RoutineFailure::Nested, routine);
+    return false;
+  }
   // The transfer's number, as the routine's last argument.
   char number[24];
   const int length = std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(number_));
@@ -126,17 +163,13 @@ bool Transfer::CallRoutine(const std::string &routine, RXSTRING *arguments, size
   size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) bytes += arguments[i].strlength;
   RxTraceInternal(gd_, "CallRoutine", "%s %ld", routine.c_str(), static_cast<long>(bytes));
-  *returned = {0, nullptr};
   SHORT rc = 0;
   const APIRET called = RexxCallBack(routine.c_str(), static_cast<LONG>(count + 1), arguments, &rc, returned);
-  if (called == 0) return true;
+  EndRoutineCall(gd_, *run_);
+  if (called == 0) return !retired_;
   platform::FreeInterpreterBlock(returned->strptr);
   *returned = {0, nullptr};
-  try {
-    missing_routine_ = routine;
-  } catch (const std::bad_alloc &) {
-    missing_routine_.clear();
-  }
+  FailRoutine(RoutineFailure::Missing, routine);
   return false;
 }
 
@@ -164,9 +197,16 @@ bool Transfer::Keep(CURLoption option, std::shared_ptr<void> value) noexcept {
   }
 }
 
+bool Transfer::Holds(const void *value) const noexcept {
+  for (const auto &[option, kept] : kept_)
+    if (kept.get() == value) return true;
+  return false;
+}
+
 void Transfer::Reset() noexcept {
   kept_.clear();
   receive_limit_ = 0;
+  ReleaseStreams();
 }
 
 bool Transfer::MayGather(size_t gathered, size_t length) noexcept {
@@ -231,17 +271,17 @@ CURLcode Transfer::InstallUpload() noexcept {
   return code != CURLE_OK ? code : Install(easy_, CURLOPT_SEEKFUNCTION, upload_seek_function, CURLOPT_SEEKDATA, this);
 }
 
-void Transfer::Prepare(const void *frame) noexcept {
+void Transfer::Prepare(Run *run) noexcept {
   error_buffer_[0] = '\0';
   curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
   RxTraceInternal(gd_, "CurlPerform", "Set ERRORBUFFER OK");
   upload_.position = 0;
   limit_reached_ = false;
   stop_code_ = CURLE_OK;
-  missing_routine_.clear();
+  routine_failure_ = RoutineFailure::None;
+  failed_routine_.clear();
   routines_.Reset();
-  perform_frame_ = frame;
-  performing_ = true;
+  run_ = run;
 }
 
 namespace {
@@ -277,7 +317,6 @@ void CloseFile(TransferFile &file, std::string *failure) noexcept {
 }  // namespace
 
 CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
-  performing_ = false;
   // What the binding stopped, it reports: the stop's own code (libcurl's answer to the
   // stop, a write error or an abort, says less).
   if (stop_code_ != CURLE_OK) code = stop_code_;
@@ -303,6 +342,7 @@ CURLcode Transfer::Conclude(CURLcode code, std::string *message) noexcept {
 }
 
 bool Transfer::Deliver() noexcept {
+  if (retired_) return true;
   bool delivered = body_.kind != Sink::Kind::Stem || DeliverBody(gd_, body_);
   if (header_.kind == Sink::Kind::Stem) delivered = DeliverHeaders(gd_, header_) && delivered;
   // Files and stems serve one transfer; routines serve until they are removed.

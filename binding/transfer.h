@@ -3,11 +3,13 @@
 // structure) belongs to the transfer that was given it, and so do the stems that receive
 // its body and header lines and libcurl's error text buffer. The transfer is the
 // userdata of every callback libcurl makes for it; it ends with its handle (CurlCleanup,
-// or the end of the thread's package data).
+// or the end of the thread's package data), except that a run holding it keeps the
+// retired rest until the run goes (runner.h).
 #pragma once
 
 #include "handles.h"
 #include "routines.h"
+#include "runner.h"
 #include "rxframe.h"
 
 #include <curl/curl.h>
@@ -77,11 +79,14 @@ struct Source {
   std::string routine;
 };
 
-// Where a running transfer stands for a call of the program's: not running; running,
-// and the call comes from a routine of the program's that the transfer (or another in
-// the same run) called; or left behind when EXIT in such a routine abandoned the call
-// that ran it.
-enum class TransferState { Idle, Busy, Abandoned };
+// Where a transfer stands for a call of the program's: not in a run; held by a run that
+// goes on (from the moment a function takes it until the run returns); or held by a run
+// that the program unwound (an EXIT in a routine of another program file, or a signal
+// the interpreter leaves a routine for).
+enum class TransferState { Idle, Running, Abandoned };
+
+// Why a routine of the transfer's could not be called.
+enum class RoutineFailure { None, Missing, Nested };
 
 class Transfer {
  public:
@@ -102,11 +107,13 @@ class Transfer {
   GlobalData *gd() const noexcept { return gd_; }
   HandleNumber number() const noexcept { return number_; }
   void set_number(HandleNumber number) noexcept { number_ = number; }
-  bool performing() const noexcept { return performing_; }
-  // Where the transfer stands for a call made now (from a frame below or above the one
-  // that runs it). A transfer in a multi handle outside its waits runs without a frame.
+  Run *run() const noexcept { return run_; }
+  void set_run(Run *run) noexcept { run_ = run; }
   TransferState State() const noexcept;
-  void set_perform_frame(const void *frame) noexcept { perform_frame_ = frame; }
+  // CurlCleanup while a run holds the transfer: the easy handle, its connection, files,
+  // stems and kept values are released at once, and the run ends the transfer by abort.
+  void Retire() noexcept;
+  bool retired() const noexcept { return retired_; }
   // The multi handle the transfer was added to (0: none).
   HandleNumber multi_handle() const noexcept { return multi_handle_; }
   void set_multi_handle(HandleNumber number) noexcept { multi_handle_ = number; }
@@ -117,7 +124,10 @@ class Transfer {
   // Keeps a value that libcurl refers to for an option, in place of what the option kept
   // before (a null value just lets go of that). False when no memory is left.
   bool Keep(CURLoption option, std::shared_ptr<void> value) noexcept;
-  // libcurl's options are its defaults again (CurlReset): it refers to nothing kept.
+  // Whether the transfer keeps value for libcurl.
+  bool Holds(const void *value) const noexcept;
+  // libcurl's options are its defaults again (CurlReset): the transfer refers to nothing
+  // kept, and its files, stems and routines are gone.
   void Reset() noexcept;
 
   Sink &body() noexcept { return body_; }
@@ -129,11 +139,13 @@ class Transfer {
   std::string &debug_routine() noexcept { return debug_routine_; }
 
   // Calls a routine of the program's with the arguments and the transfer's number after
-  // them. False when it could not be called (it is not there): the transfer is then to
-  // stop, and its end names the routine. *returned is the routine's result (null when
-  // it returned nothing), the caller's to release.
+  // them. False when it could not be called (it is not there, or routine calls are
+  // nested too deep; the transfer's end names the routine) or when CurlCleanup ended the
+  // transfer meanwhile: the transfer is then to stop. *returned is the routine's result
+  // (null when it returned nothing), the caller's to release.
   bool CallRoutine(const std::string &routine, RXSTRING *arguments, size_t count, RXSTRING *returned) noexcept;
-  const std::string &missing_routine() const noexcept { return missing_routine_; }
+  RoutineFailure routine_failure() const noexcept { return routine_failure_; }
+  const std::string &failed_routine() const noexcept { return failed_routine_; }
   // Stops the running transfer: it ends with code and this message.
   void Stop(CURLcode code, const char *message) noexcept;
   bool stopped() const noexcept { return stop_code_ != CURLE_OK; }
@@ -152,8 +164,8 @@ class Transfer {
   CURLcode InstallUpload() noexcept;
 
   // Before a transfer: the error buffer registered and emptied, an input stem rewound,
-  // the frame that runs it remembered.
-  void Prepare(const void *frame) noexcept;
+  // the run that holds it remembered.
+  void Prepare(Run *run) noexcept;
   // The multi handle the transfer is in while it runs (its own for CurlPerform).
   CURLM *OwnMulti() noexcept;
   void set_in_multi(CURLM *multi) noexcept { in_multi_ = multi; }
@@ -170,6 +182,9 @@ class Transfer {
 
  private:
   Transfer(GlobalData *gd, CURL *easy) noexcept : gd_(gd), easy_(easy) {}
+  void FailRoutine(RoutineFailure failure, const std::string &routine) noexcept;
+  // Closes the files and empties the stems and routines of the streams.
+  void ReleaseStreams() noexcept;
 
   GlobalData *gd_;
   CURL *easy_;
@@ -178,11 +193,12 @@ class Transfer {
   HandleNumber number_ = 0;
   HandleNumber multi_handle_ = 0;
   CURLSH *share_ = nullptr;
-  bool performing_ = false;
-  const void *perform_frame_ = nullptr;
+  Run *run_ = nullptr;
+  bool retired_ = false;
   std::string progress_routine_;
   std::string debug_routine_;
-  std::string missing_routine_;
+  RoutineFailure routine_failure_ = RoutineFailure::None;
+  std::string failed_routine_;
   bool limit_reached_ = false;
   CURLcode stop_code_ = CURLE_OK;
   RoutineCalls routines_;

@@ -77,7 +77,11 @@ call CurlMultiAdd m, h.2
 call check CurlMultiWait(m, 'done.') done.1.code left(done.1.errm, 17), '1 7 Failed to connect'
 call check curlerror.intcode curlerror.curlcode, '-1 7'
 
-/* Bad input changes nothing. */
+/* Bad input changes nothing; nor may a MIME structure a member sends change. */
+sent = CurlMimeInit(h.3)
+sentpart = CurlMimeAddpart(sent)
+call CurlMimeName sentpart, 'field'
+call CurlSetopt h.3, 'MIMEPOST', sent
 call CurlMultiAdd m, h.3
 m2 = CurlMultiInit()
 mime = CurlMimeInit(h.2)
@@ -108,7 +112,8 @@ bad.22 = 'CurlMultiPerform("one.")';                code.22 = -16
 bad.23 = 'CurlSetopt(m, "URL", http)';              code.23 = -5
 bad.24 = 'CurlGetinfo(m, "RESPONSE_CODE")';         code.24 = -5
 bad.25 = 'CurlMultiCleanup(gone)';                  code.25 = -5
-bad.0 = 25
+bad.26 = 'CurlMimeData(sentpart, "x")';            code.26 = -16
+bad.0 = 26
 one.0 = 1; one.1 = h.3
 do i = 1 to bad.0
   interpret 'x =' bad.i
@@ -127,6 +132,46 @@ end
 call check inside.add inside.remove inside.wait inside.cleanup inside.other, '-16 -16 -16 -16 0'
 call check CurlMultiWait(m2, 'done.') done.1 done.1.code, 1 free 0, 'added by the routine'
 call CurlSetopt h.1, 'WRITEFUNCTION', ''
+
+/* From a routine during the wait, CurlCleanup of another transfer of the wait ends it at
+   once, and the wait reports it ended by abort. */
+call CurlSetopt h.1, 'URL', http'/drip?pieces=3&delay=200'
+call CurlSetopt h.1, 'WRITEFUNCTION', 'ender'
+call CurlSetopt h.2, 'URL', http'/slow?seconds=5'
+victim = h.2
+said = ''
+call CurlMultiAdd m, h.1
+call CurlMultiAdd m, h.2
+got = ''
+do 100 while words(got) < 2
+  call CurlMultiWait m, 'done.'
+  do j = 1 to done.0; got = got done.j'='done.j.code; end
+end
+call check said, '-16 0', 'the routine'
+call check wordpos(h.2'=42', got) > 0 & wordpos(h.1'=0', got) > 0, 1, got
+call CurlGetinfo h.2, 'RESPONSE_CODE'
+call check curlerror.intcode, -5, 'ended by the routine'
+h.2 = CurlInit()
+call CurlSetopt h.1, 'WRITEFUNCTION', ''
+
+/* A wait that an EXIT in a routine of another program file left: the multi handle takes
+   only CurlMultiCleanup, its transfer only CurlCleanup. */
+call charout 'waiting.rexx', 'parse arg m; call CurlMultiWait m, "d."; return "returned"' || '0a'x,
+  || 'quit: exit "left"' || '0a'x
+call charout 'waiting.rexx'
+left = CurlMultiInit()
+call CurlSetopt h.2, 'URL', http'/bytes'
+call CurlSetopt h.2, 'WRITEFUNCTION', 'quit'
+call CurlMultiAdd left, h.2
+call check './waiting.rexx'(left), 'left'
+x = CurlMultiWait(left, 'done.');   after = curlerror.intcode
+call CurlMultiAdd left, h.1;        after = after curlerror.intcode
+x = CurlGetinfo(h.2, 'RESPONSE_CODE'); after = after curlerror.intcode
+call CurlMultiCleanup left;         after = after curlerror.intcode
+call CurlCleanup h.2;               after = after curlerror.intcode
+x = CurlGetinfo(h.2, 'RESPONSE_CODE'); after = after curlerror.intcode
+call check after, '-20 -20 -20 0 0 -5', 'abandoned'
+h.2 = CurlInit()
 
 /* CurlCleanup of a handle in a multi handle takes it out first; CurlMultiCleanup ends
    the transfers still in it, and their handles stay. */
@@ -163,6 +208,12 @@ start:
   call CurlMultiAdd m, h
   next = next + 1
   running = running + 1
+  return
+
+ender:
+  if said \== '' then return
+  call CurlSetopt victim, 'VERBOSE', 1;  said = curlerror.intcode
+  call CurlCleanup victim;              said = said curlerror.intcode
   return
 
 inside:

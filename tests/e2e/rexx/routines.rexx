@@ -76,13 +76,14 @@ call CurlSetopt h, 'OUTSTEM', 'b.'
 call CurlPerform h
 call check curlerror.intcode b.1, 0 u
 
-/* Inside a routine: what would free or reset the running transfer is refused. */
+/* Inside a routine: every change of the running transfer is refused; CurlCleanup ends
+   it, and the run ends it by abort. */
 other = CurlInit()
 call CurlSetopt h, 'WRITEFUNCTION', 'reenter'
 refused = ''
 call CurlPerform h
-call check curlerror.intcode refused, '0 -16 -16 -16 -16 -16 -16 -16 / 0 0 0 ok'
-call CurlSetopt h, 'WRITEFUNCTION', ''
+call check curlerror.intcode curlerror.curlcode refused, '-1 42 -16 -16 -16 -16 -16 -16 -16 / 0 0 ok 0'
+h = CurlInit()
 
 /* Two transfers at once calling one routine, each with its own handle: their pieces
    arrive 50 ms apart, so the calls alternate. */
@@ -118,20 +119,20 @@ whose:
   return
 reenter:
   if refused \== '' then return
-  refused = CurlCleanup(h) || curlerror.intcode
-  call CurlReset h;                          refused = refused curlerror.intcode
+  call CurlReset h;                          refused = curlerror.intcode
   call CurlPerform h;                        refused = refused curlerror.intcode
   x.0 = 1; x.1 = h
   call CurlMultiPerform 'x.';                refused = refused curlerror.intcode
   call CurlSetopt h, 'OUTSTEM', 'z.';        refused = refused curlerror.intcode
   call CurlSetopt h, 'HTTPHEADER', 'x.';     refused = refused curlerror.intcode
   call CurlSetopt h, 'WRITEFUNCTION', '';    refused = refused curlerror.intcode
-  call CurlSetopt h, 'TIMEOUT', 30;          refused = refused '/' curlerror.intcode
-  code = CurlGetinfo(h, 'RESPONSE_CODE');    refused = refused curlerror.intcode
+  call CurlSetopt h, 'TIMEOUT', 30;          refused = refused curlerror.intcode
+  code = CurlGetinfo(h, 'RESPONSE_CODE');    refused = refused '/' curlerror.intcode
   call CurlSetopt other, 'URL', http'/bytes'
   call CurlSetopt other, 'OUTSTEM', 'o.'
   call CurlPerform other;                    refused = refused curlerror.intcode
   if o.1 == u then refused = refused 'ok'
+  refused = refused CurlCleanup(h) || curlerror.intcode
   return
 
 /* Sets line mode with the delimiter, fetches /bytes?query and checks the lines seen. */
