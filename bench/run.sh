@@ -3,7 +3,8 @@
 #
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
-#   ONLY=ad bench/run.sh    a subset of the benchmarks a to k and p
+#   ONLY=ad bench/run.sh    a subset of the benchmarks a to n and p
+#   ONLY=l bench/run.sh     only the instruction counts (under callgrind, a few minutes)
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
 # with a private nginx on 127.0.0.1 (HTTP, and HTTP/2 over TLS) and a delaying server,
@@ -14,7 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcdefghijkp}
+ONLY=${ONLY:-abcdefghijklmnp}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -31,6 +32,12 @@ SCALES="50000 200000"   # elements of the lists and MIME structures of (k)
 PIPE_GETS=5000   # GETs of (p), at most PIPE_PARALLEL at once, each delayed 10 to 190 ms by its number
 PIPE_PARALLEL=20
 PIPE_LONG=50000  # (p)'s GETs of the run whose memory is compared
+# The instruction counts of (l): small enough for callgrind, which runs some 50 times slower.
+COUNT_LINES=161319      # lines of a body just under 2 MiB
+COUNT_GETS=1000
+COUNT_CALLS=20000       # calls more in the second run than in the first
+COUNT_PARALLEL=100
+COUNT_H2=200
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "run.sh: $*"; exit 1; }
@@ -53,6 +60,7 @@ need cmake cmake
 need cc gcc
 need curl-config libcurl4-openssl-dev
 need /usr/include/rexxsaa.h libregina3-dev
+need /usr/include/rapidjson/reader.h rapidjson-dev
 need /usr/sbin/nginx nginx-light
 need /usr/bin/time time
 need regina regina-rexx
@@ -65,6 +73,10 @@ PYTHON=/usr/bin/python3
 HAVE_PYCURL=1
 pycurl() { $PYTHON -c 'import pycurl' 2>/dev/null; }
 pycurl || { install_package python3-pycurl && pycurl; } || { HAVE_PYCURL=0; say "pycurl missing: its rows are skipped"; }
+if wants l && ! need valgrind valgrind optional; then
+  ONLY=${ONLY//l/}
+  say "valgrind missing: (l) is skipped"
+fi
 
 # --- build -------------------------------------------------------------------------
 WORK=
@@ -110,6 +122,7 @@ if wants a || wants h || wants i || wants j; then
   for ((i = 0; i < COPIES; i++)); do cat "$WORK/www/lines.txt"; done > "$WORK/www/big.bin"
 fi
 head -n $SMALL_LINES "$WORK/www/lines.txt" > "$WORK/www/small.txt"
+if wants l; then head -n $COUNT_LINES "$WORK/www/lines.txt" > "$WORK/www/count.txt"; fi
 chmod 755 "$WORK/www"; chmod 644 "$WORK/www"/*
 BIG_SIZE=$((LINES * 13 * COPIES))
 SMALL_SIZE=$((SMALL_LINES * 13))
@@ -406,6 +419,163 @@ if wants k; then
   verdict "(k) MIME part cost, $2 vs $1 elements" "$(ratio "k.$2" "k.$1" 4)" "<=" 1.5
 fi
 
+if wants m; then
+  say "(m) bodies a server makes large: 1 GiB of gzip in about 1 MB, a 256 MiB line"
+  # The gzip body is sent as it is, declared gzip-encoded, by a server of its own; the
+  # lines by nginx: 256 MiB without a line end, and 256 MiB of 13-byte lines.
+  $PYTHON -c 'import sys, zlib
+c = zlib.compressobj(9, zlib.DEFLATED, 31); z = bytes(1 << 20)
+for _ in range(1024): sys.stdout.buffer.write(c.compress(z))
+sys.stdout.buffer.write(c.flush())' > "$WORK/bomb.gz"
+  head -c 268435456 /dev/zero | tr '\0' x > "$WORK/www/longline.bin"
+  for ((i = 0; i < 4; i++)); do cat "$WORK/www/lines.txt"; done > "$WORK/www/lines4.txt"
+  chmod 644 "$WORK/www/longline.bin" "$WORK/www/lines4.txt"
+  $PYTHON "$BENCH/encoded.py" "$WORK/bomb.gz" > "$WORK/encoded.port" 2> "$WORK/encoded.log" &
+  for ((t = 0; t < 50; t++)); do [ -s "$WORK/encoded.port" ] && break; sleep 0.1; done
+  [ -s "$WORK/encoded.port" ] || { cat "$WORK/encoded.log" >&2; die "the gzip server did not start"; }
+  BOMB_URL=http://127.0.0.1:$(head -n 1 "$WORK/encoded.port")/
+  for ((r = 0; r < REPS; r++)); do
+    measure m.routine "$LARIAT" "$BENCH/bounded.rexx" chunks "$BOMB_URL" 0 0
+    measure m.outstem "$LARIAT" "$BENCH/bounded.rexx" outstem "$BOMB_URL" 100000000 63
+    measure m.long "$LARIAT" "$BENCH/bounded.rexx" lines "$URL/longline.bin" 0 0
+    measure m.lines "$LARIAT" "$BENCH/bounded.rexx" lines "$URL/lines4.txt" 0 0
+  done
+  row "(m) 1 GiB of gzip to a routine" m.routine m.routine
+  row "    to OUTSTEM, MAXFILESIZE 100 MB" m.outstem m.routine
+  row "(m) 256 MiB line to a line routine" m.long m.lines
+  row "    256 MiB of 13-byte lines" m.lines m.lines
+  verdict "(m) gzip to a routine, peak memory, MiB" "$(awk -v k="$(peak m.routine)" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    "<=" 48
+  verdict "(m) long line time vs ordinary lines" "$(ratio m.long m.lines)" "<=" 1.5
+  verdict "(m) long line peak memory, MiB" "$(awk -v k="$(peak m.long)" 'BEGIN { printf "%.1f", k / 1024 }')" "<=" 48
+  rm -f "$WORK/www/longline.bin" "$WORK/www/lines4.txt"
+fi
+
+if wants n; then
+  JSON_BYTES=104857600   # the JSON document: an array of objects, one a line, of 100 MiB
+  JSON_GETS=1000000
+  say "(n) a JSON document of $JSON_BYTES bytes parsed from a stem; $JSON_GETS CurlJsonGet calls"
+  g++ -O2 -std=c++17 -Wall -Wextra -o "$BUILD/bench/jsonfloor" "$BENCH/jsonfloor.cpp" > "$WORK/jsonfloor.log" 2>&1 ||
+    { cat "$WORK/jsonfloor.log" >&2; die "jsonfloor did not build (Debian packages g++ and rapidjson-dev)"; }
+  json_count=$($PYTHON "$BENCH/json_doc.py" make "$WORK/www/doc.json" $JSON_BYTES)
+  chmod 644 "$WORK/www/doc.json"
+  json_size=$(stat -c %s "$WORK/www/doc.json")
+  for ((r = 0; r < REPS; r++)); do
+    measure n.lariat "$LARIAT" "$BENCH/json.rexx" parse "$URL/doc.json" "$json_count"
+    measure n.floor "$BUILD/bench/jsonfloor" "$WORK/www/doc.json" "$json_count"
+    measure n.python $PYTHON "$BENCH/json_doc.py" loads "$WORK/www/doc.json" "$json_count"
+    measure n.fetch "$LARIAT" "$BENCH/json.rexx" fetch "$URL/doc.json" "$json_count"
+    measure n.get "$LARIAT" "$BENCH/json.rexx" get $JSON_GETS
+    measure n.echo "$REXXHOST" "$BENCH/json.rexx" echo $JSON_GETS
+  done
+  row "(n) 100 MiB of JSON, us: CurlJsonParse" n.lariat n.floor 3
+  row "    RapidJSON's parse from C++ (floor)" n.floor n.floor 3
+  row "    Python's json.loads" n.python n.floor 3
+  row "    OUTSTEM fetch alone (memory's base)" n.fetch n.fetch
+  row "(n) CurlJsonGet, ns/call" n.get n.echo 3
+  row "    trivial C function (floor)" n.echo n.echo 3
+  # What the parse adds: the peak with it less the peak of the fetch alone.
+  json_times=$(awk -v p="$(peak n.lariat)" -v f="$(peak n.fetch)" -v s="$json_size" \
+    'BEGIN { printf "%.2f", (p - f) * 1024 / s }')
+  verdict "(n) CurlJsonParse time vs RapidJSON's parse" "$(ratio n.lariat n.floor 3)" "<=" 1.3
+  verdict "(n) memory the parse adds, x the document" "$json_times" "<=" 3
+  verdict "(n) CurlJsonGet cost per call vs floor" "$(ratio n.get n.echo 3)" "<=" 2
+fi
+
+# --- instruction counts (l) ------------------------------------------------------------
+# Each program runs once under callgrind; its "Collected" total does not move with the
+# machine's load as times do.
+COUNTS=$WORK/counts
+: > "$COUNTS"
+# lariat's own share of a run: what its functions (the rows of functions.def) execute,
+# less what they spend in the libcurl and interpreter calls they make. callgrind
+# collects only between the entry to and the exit from the functions named here.
+OWN_TOGGLES=()
+for f in $(sed -n 's/^LARIAT_FUNCTION_ROW(\([A-Za-z]*\),.*/\1/p' "$ROOT/binding/functions.def") \
+  curl_easy_setopt curl_easy_getinfo curl_easy_init curl_easy_cleanup curl_easy_pause curl_multi_init \
+  curl_multi_cleanup curl_multi_add_handle curl_multi_remove_handle curl_multi_perform curl_multi_poll \
+  curl_multi_info_read RexxVariablePool RexxCallBack RexxAllocateMemory RexxFreeMemory; do
+  OWN_TOGGLES+=("--toggle-collect=$f")
+done
+# instructions NAME COMMAND...: one run of COMMAND under callgrind; keeps the
+# instructions it executed as NAME's, lariat's own share of them for a NAME with a
+# part "own" (a failed check stops the script)
+instructions() {
+  local name=$1 n options=()
+  shift
+  [[ .$name. == *.own.* ]] && options=(--collect-atstart=no "${OWN_TOGGLES[@]}")
+  if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$WORK/callgrind.log" "${options[@]}" "$@" \
+    > "$WORK/out" 2> "$WORK/err"; then
+    cat "$WORK/out" "$WORK/err" "$WORK/callgrind.log" >&2
+    die "$name failed under callgrind: $*"
+  fi
+  n=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
+  [ -n "$n" ] || die "no instruction count from callgrind for $name"
+  echo "$n" > "$RES/$name.ir"
+}
+# more NAME: the instructions of NAME's second run beyond its first
+more() { echo $(($(cat "$RES/$1.2.ir") - $(cat "$RES/$1.1.ir"))); }
+# count_row LABEL UNITS LARIAT FLOOR OWN TARGET [C]: one line of the count table, from
+# the instructions of lariat's side, of the floor and of lariat's own share for UNITS
+# units; C marks a floor without the interpreter, for which own+floor is shown
+count_row() {
+  local ratio
+  ratio=$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.2f", a / b }')
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "$ratio" "${7:-}" >> "$COUNTS"
+  verdict "${1%%)*}) instructions vs floor" "$ratio" "<=" "$6"
+}
+# lariat_side NAME COMMAND...: the instructions of lariat's side, and its own share
+lariat_side() {
+  instructions "$@"
+  instructions "$1.own" "${@:2}"
+}
+ir() { cat "$RES/$1.ir"; }
+if wants l; then
+  say "(l) instruction counts under callgrind"
+  lariat_side l1.lariat "$LARIAT" "$BENCH/outstem.rexx" lariat "$URL/count.txt" $COUNT_LINES
+  instructions l1.c "$REXXHOST" "$BENCH/outstem.rexx" pool "$URL/count.txt" $COUNT_LINES
+  count_row "(l1) $COUNT_LINES lines into a stem, per line" $COUNT_LINES "$(ir l1.lariat)" "$(ir l1.c)" \
+    "$(ir l1.lariat.own)" 1.05
+  lariat_side l2.lariat "$LARIAT" "$BENCH/stream.rexx" lines "$URL/count.txt" $COUNT_LINES
+  instructions l2.c "$REXXHOST" "$BENCH/stream.rexx" callback "$URL/count.txt" $COUNT_LINES
+  count_row "(l2) $COUNT_LINES lines to a routine, per line" $COUNT_LINES "$(ir l2.lariat)" "$(ir l2.c)" \
+    "$(ir l2.lariat.own)" 1.05
+  lariat_side l3.lariat "$LARIAT" "$BENCH/gets.rexx" "$URL/small.txt" $COUNT_GETS $SMALL_LINES
+  instructions l3.c "$CURLFLOOR" gets "$URL/small.txt" $COUNT_GETS $SMALL_SIZE
+  count_row "(l3) $COUNT_GETS GETs, OUTSTEM, per GET" $COUNT_GETS "$(ir l3.lariat)" "$(ir l3.c)" \
+    "$(ir l3.lariat.own)" 1.2 C
+  # A call's count: COUNT_CALLS more turns of both loops of escape.rexx, less as many
+  # more turns of the loop without the call.
+  for run in 1 2; do
+    instructions l4.lariat.$run "$LARIAT" "$BENCH/escape.rexx" lariat $((run * COUNT_CALLS)) "$ESC_EXPECT" "$ESC_TEXT"
+    instructions l4.lariat.own.$run "$LARIAT" "$BENCH/escape.rexx" lariat $((run * COUNT_CALLS)) "$ESC_EXPECT" \
+      "$ESC_TEXT"
+    instructions l4.echo.$run "$REXXHOST" "$BENCH/escape.rexx" echo $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
+    instructions l4.empty.$run "$REXXHOST" "$BENCH/escape.rexx" empty $((run * COUNT_CALLS)) "$ESC_TEXT" "$ESC_TEXT"
+  done
+  count_row "(l4) CurlEscape, net of the loop, per call" $COUNT_CALLS $(($(more l4.lariat) - $(more l4.empty))) \
+    $(($(more l4.echo) - $(more l4.empty))) "$(more l4.lariat.own)" 1.3
+  # The parallel rows: the count of COUNT more transfers than one, so that start-up,
+  # libcurl's global initialisation (which lariat does at its first handle) and the one
+  # connection of (l6) are on both sides of the difference.
+  for run in 1 2; do
+    n=$((1 + (run - 1) * COUNT_PARALLEL))
+    for side in lariat lariat.own; do
+      instructions l5.$side.$run "$LARIAT" "$BENCH/multi.rexx" multi "$URL/small.txt" $n $SMALL_SIZE
+    done
+    instructions l5.c.$run "$CURLFLOOR" multi "$URL/small.txt" $n $SMALL_SIZE
+    n=$((1 + (run - 1) * COUNT_H2))
+    for side in lariat lariat.own; do
+      instructions l6.$side.$run "$LARIAT" "$BENCH/multi.rexx" routine "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+    done
+    instructions l6.c.$run "$CURLFLOOR" multi "$H2URL/small.txt" $n $SMALL_SIZE "$NG/cert.pem"
+  done
+  count_row "(l5) $COUNT_PARALLEL GETs at once, net, per GET" $COUNT_PARALLEL "$(more l5.lariat)" "$(more l5.c)" \
+    "$(more l5.lariat.own)" 1.3 C
+  count_row "(l6) $COUNT_H2 GETs, HTTP/2, net, per GET" $COUNT_H2 "$(more l6.lariat)" "$(more l6.c)" \
+    "$(more l6.lariat.own)" 1.3 C
+fi
+
 PIPE_TEXT=
 if wants p; then
   say "(p) $PIPE_GETS GETs delayed 10 to 190 ms, at most $PIPE_PARALLEL at once, handles reused"
@@ -442,6 +612,17 @@ echo "figure (g): connections made for all the GETs."
 [ -z "$LONGRUN_TEXT" ] || echo "$LONGRUN_TEXT"
 [ -z "$BIG_LINES_TEXT" ] || echo "$BIG_LINES_TEXT"
 [ -z "$SCALE_TEXT" ] || echo "${SCALE_TEXT#?}"
+if [ -s "$COUNTS" ]; then
+  printf '\n%-46s %12s %12s %9s %9s %9s %9s %9s\n' "instructions (callgrind, 1 run)" "lariat" "floor" "lariat/u" \
+    "floor/u" "own/u" "vs floor" "own+floor"
+  awk -F '\t' '{ printf "%-46s %12.0f %12.0f %9.0f %9.0f %9.0f %8.2fx %9s\n", $1, $3, $4, $3 / $2, $4 / $2, \
+    $5 / $2, $6, $7 == "C" ? sprintf("%.2fx", ($4 + $5) / $4) : "-" }' "$COUNTS"
+  echo "lariat, floor: instructions of the whole run, for (l4) to (l6) net as the row says; /u: per unit."
+  echo "own: lariat's own share, inside its functions less their calls into libcurl and the interpreter."
+  echo "own+floor, for the floors in C alone: (floor + own) / floor; the rest of lariat's count there is"
+  echo "the interpreter's (the program's clauses and calls, its variable pool), libcurl's work for lariat's"
+  echo "calls, and start-up."
+fi
 [ -z "$PIPE_TEXT" ] || echo "$PIPE_TEXT"
 echo "Targets:"
 cat "$VERDICTS"

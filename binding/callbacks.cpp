@@ -99,8 +99,13 @@ size_t file_read_function(char *buffer, size_t size, size_t count, void *userdat
 }
 
 int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept {
-  Source &upload = Of(userdata)->upload();
+  Transfer *transfer = Of(userdata);
+  Source &upload = transfer->upload();
   if (origin != SEEK_SET || offset < 0) return CURL_SEEKFUNC_CANTSEEK;
+  // libcurl would otherwise skip a resumed upload's bytes by reading them, where it
+  // cannot wait for a routine.
+  if (upload.kind == Source::Kind::Routine)
+    return transfer->routines().SeekUpload(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_CANTSEEK;
   if (upload.kind == Source::Kind::Stem) {
     if (static_cast<uint64_t>(offset) > upload.data.size()) return CURL_SEEKFUNC_FAIL;
     upload.position = static_cast<size_t>(offset);
@@ -113,7 +118,12 @@ int upload_seek_function(void *userdata, curl_off_t offset, int origin) noexcept
 
 size_t routine_write_function(char *data, size_t size, size_t count, void *userdata) noexcept {
   const size_t n = Bytes(size, count);
-  return n == kOverflow ? 0 : Of(userdata)->routines().Received(false, data, n, n);
+  if (n == kOverflow) return 0;
+  Transfer *transfer = Of(userdata);
+  RoutineCalls &routines = transfer->routines();
+  // MAXFILESIZE holds for what the routine receives, after decoding, as for a stem.
+  if (!transfer->MayGather(static_cast<size_t>(routines.body_received()), n)) return 0;
+  return routines.Received(false, data, n, n);
 }
 
 size_t routine_header_function(char *line, size_t size, size_t count, void *userdata) noexcept {

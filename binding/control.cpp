@@ -72,7 +72,7 @@ LARIAT_FUNCTION(CurlQueryFunction) {
       (argv[1].strlength > 0 && std::toupper(static_cast<unsigned char>(argv[1].strptr[0])) == 'R');
   const RXSTRING &name = argv[0];
   if (RxIsStemName(name)) {
-    StemElements stem(name.strptr);
+    StemElements stem(ArgumentText(name));
     unsigned count = 0;
     for (const RexxFunctionEntry *row = LariatFunctions; row->mixed_case_name; ++row) {
       if (registered_only && RexxQueryFunction(row->mixed_case_name) != 0) continue;

@@ -52,9 +52,25 @@ constexpr CURLoption kRoutineOptions[] = {
     CURLOPT_XFERINFOFUNCTION, CURLOPT_DEBUGFUNCTION,
 };
 
+struct BodyOption {
+  CURLoption option;
+  OptionKind kind;
+};
+
+// libcurl's options that describe the request body by a pointer or a size: libcurl would
+// read as many bytes as the size says from wherever the body lies, so the package
+// decides both.
+constexpr BodyOption kBodyOptions[] = {
+    {CURLOPT_COPYPOSTFIELDS, LARIATOPT_CURL_BODY},
+    {CURLOPT_POSTFIELDSIZE, LARIATOPT_CURL_BODY_SIZE},
+    {CURLOPT_POSTFIELDSIZE_LARGE, LARIATOPT_CURL_BODY_SIZE},
+};
+
 OptionKind KindOf(const curl_easyoption &option) noexcept {
   for (CURLoption routine : kRoutineOptions)
     if (option.id == routine) return LARIATOPT_CURL_ROUTINE;
+  for (const BodyOption &body : kBodyOptions)
+    if (option.id == body.option) return body.kind;
   switch (option.type) {
     case CURLOT_LONG:
     case CURLOT_VALUES: return LARIATOPT_CURL_LONG;
@@ -133,8 +149,10 @@ std::string_view CurlOptionKindName(const OptionEntry &row) noexcept {
   switch (row.kind) {
     case LARIATOPT_CURL_LONG: return row.values ? "VALUES" : "LONG";
     case LARIATOPT_CURL_OFF_T:
+    case LARIATOPT_CURL_BODY_SIZE:
     case LARIATOPT_LARGE: return "OFF_T";
     case LARIATOPT_CURL_STRING:
+    case LARIATOPT_CURL_BODY:
     case LARIATOPT_STRING:
     case LARIATOPT_INFILENAME:
     case LARIATOPT_OUTFILE:

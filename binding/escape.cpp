@@ -26,11 +26,13 @@ int HexValue(unsigned char c) noexcept {
   return -1;
 }
 
-// Each byte's encoding: itself, or "%" and two upper-case hexadecimal digits.
+// Each byte's encoding: itself, or "%" and two upper-case hexadecimal digits, and its
+// length, in four bytes that are copied as one.
 struct Encoding {
   char text[3];
   unsigned char length;
 };
+static_assert(sizeof(Encoding) == 4);
 
 constexpr std::array<Encoding, 256> kEncodings = [] {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -41,15 +43,25 @@ constexpr std::array<Encoding, 256> kEncodings = [] {
   return table;
 }();
 
-// Writes the encoded text to out (room for 3 bytes per input byte); returns its length.
-// Every byte's three places are written, the unused ones overwritten by the next byte.
+// Writes the encoded text to out (room for 3 bytes per input byte and one more); returns
+// its length. Every byte's entry is written whole, its unused places overwritten by the
+// next byte's.
 size_t Escape(const char *text, size_t length, char *out) noexcept {
   char *end = out;
-  for (size_t i = 0; i < length; ++i) {
-    const Encoding &encoding = kEncodings[static_cast<unsigned char>(text[i])];
-    std::memcpy(end, encoding.text, 3);
+  auto put = [&end](char c) noexcept {
+    const Encoding &encoding = kEncodings[static_cast<unsigned char>(c)];
+    std::memcpy(end, &encoding, sizeof encoding);
     end += encoding.length;
+  };
+  // Four bytes a turn: the loop's own steps cost as much as a byte's encoding.
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) {
+    put(text[i]);
+    put(text[i + 1]);
+    put(text[i + 2]);
+    put(text[i + 3]);
   }
+  for (; i < length; ++i) put(text[i]);
   return static_cast<size_t>(end - out);
 }
 
@@ -75,8 +87,10 @@ size_t Unescape(const char *text, size_t length, char *out) noexcept {
 
 using Converter = size_t (*)(const char *text, size_t length, char *out) noexcept;
 
-int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRXSTRING argv,
-            PRXSTRING result) noexcept {
+// The converter and its growth are fixed for each function, so that the converter is
+// inlined and the sizes computed while compiling.
+template <Converter convert, size_t growth>
+int Convert(Function function, ULONG argc, PRXSTRING argv, PRXSTRING result) noexcept {
   GlobalData *gd = BeginCurlFunction(function, argc, argv);
   if (!gd) return 1;
   if (!TransferArgument(gd, argv[0])) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
@@ -94,12 +108,13 @@ int Convert(Function function, Converter convert, size_t growth, ULONG argc, PRX
     LARIAT_RAISE(gd, Error::NoMemory);
     return RxReturnString(gd, result, "");
   }
-  out[convert(text.strptr, length, out)] = '\0';
-  return RxReturnStringAndFree(gd, result, out, fits ? 0 : 1);
+  const size_t converted = convert(text.strptr, length, out);
+  out[converted] = '\0';
+  return RxReturnStringAndFree(gd, result, out, converted, fits ? 0 : 1);
 }
 
 }  // namespace
 
-LARIAT_FUNCTION(CurlEscape) { return Convert(Function::CurlEscape, Escape, 3, argc, argv, result); }
+LARIAT_FUNCTION(CurlEscape) { return Convert<Escape, 3>(Function::CurlEscape, argc, argv, result); }
 
-LARIAT_FUNCTION(CurlUnescape) { return Convert(Function::CurlUnescape, Unescape, 1, argc, argv, result); }
+LARIAT_FUNCTION(CurlUnescape) { return Convert<Unescape, 1>(Function::CurlUnescape, argc, argv, result); }

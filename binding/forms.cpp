@@ -11,8 +11,10 @@
 #include "stems.h"
 
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,30 +38,31 @@ constexpr FormKindEntry kFormKinds[] = {
 };
 
 // The work array of a FILE part: for each file its content type (when given) and the
-// file, then the closing entry. Values fetched from stems are kept until the call ends.
+// file, then the closing entry. libcurl reads C texts, so each value is kept as a
+// terminated copy until the call ends; values fetched from stems are released at once.
 class FileEntries {
  public:
   explicit FileEntries(GlobalData *gd) : gd_(gd) {}
   FileEntries(const FileEntries &) = delete;
   FileEntries &operator=(const FileEntries &) = delete;
-  ~FileEntries() {
-    for (char *value : fetched_) gd_->release(gd_, value);
-  }
 
   // A null value (an omitted file name) goes to libcurl as it is, which refuses it.
-  void Add(int position, CURLformoption option, const char *value) {
+  void Add(int position, CURLformoption option, const RXSTRING &value) {
     const char *label = option == CURLFORM_CONTENTTYPE ? "Contenttype" : "Filename";
-    RxTraceInternal(gd_, "CurlFormAdd", "Setting %s %d Option %d Value: [%s](%d)", label, position,
-                    static_cast<int>(entries_.size()), value ? value : "", static_cast<int>(option));
-    entries_.push_back({option, value});
+    const std::string_view text = ArgumentText(value);
+    RxTraceInternal(gd_, "CurlFormAdd", "Setting %s %d Option %d Value: [%.*s](%d)", label, position,
+                    static_cast<int>(entries_.size()), static_cast<int>(text.size()), text.data(),
+                    static_cast<int>(option));
+    entries_.push_back({option, value.strptr ? copies_.emplace_back(text).c_str() : nullptr});
   }
-  void Keep(char *fetched) {
-    try {
-      fetched_.push_back(fetched);
-    } catch (...) {
-      gd_->release(gd_, fetched);
-      throw;
-    }
+  // Adds a value fetched from a stem, which the interpreter allocated.
+  void AddFetched(int position, CURLformoption option, const RXSTRING &value) {
+    struct Release {
+      GlobalData *gd;
+      char *value;
+      ~Release() { gd->release(gd, value); }
+    } release{gd_, value.strptr};
+    Add(position, option, value);
   }
   curl_forms *Closed() {
     entries_.push_back({CURLFORM_END, nullptr});
@@ -69,7 +72,7 @@ class FileEntries {
  private:
   GlobalData *gd_;
   std::vector<curl_forms> entries_;
-  std::vector<char *> fetched_;
+  std::deque<std::string> copies_;  // a deque, so that a copy's text stays where it is
 };
 
 bool GivenText(const RXSTRING &arg) noexcept { return arg.strptr && arg.strlength > 0; }
@@ -81,14 +84,15 @@ bool EntriesFromStems(GlobalData *gd, const RXSTRING &types, const RXSTRING &fil
   if (count < 0) return false;
   for (int i = 1; i <= count; ++i) {
     RXSTRING type{0, nullptr}, file{0, nullptr};
-    if (!GetRexxVariable(gd, types.strptr, &type, i) || !type.strptr) return false;
-    entries.Keep(type.strptr);
-    if (HoldsNul(type)) return false;
-    if (type.strlength) entries.Add(i - 1, CURLFORM_CONTENTTYPE, type.strptr);
-    if (!GetRexxVariable(gd, files.strptr, &file, i) || !file.strptr) return false;
-    entries.Keep(file.strptr);
-    if (HoldsNul(file)) return false;
-    entries.Add(i - 1, CURLFORM_FILE, file.strptr);
+    if (!GetRexxVariable(gd, types.strptr, types.strlength, &type, i) || !type.strptr) return false;
+    if (HoldsNul(type)) return gd->release(gd, type.strptr), false;
+    if (type.strlength)
+      entries.AddFetched(i - 1, CURLFORM_CONTENTTYPE, type);
+    else
+      gd->release(gd, type.strptr);
+    if (!GetRexxVariable(gd, files.strptr, files.strlength, &file, i) || !file.strptr) return false;
+    if (HoldsNul(file)) return gd->release(gd, file.strptr), false;
+    entries.AddFetched(i - 1, CURLFORM_FILE, file);
   }
   return true;
 }
@@ -99,8 +103,8 @@ bool EntriesFromArguments(GlobalData *gd, ULONG argc, PRXSTRING argv, FileEntrie
   for (ULONG i = 3; i + 1 < argc; i += 2) {
     if (HoldsNul(argv[i])) return LARIAT_RAISE_NUL(gd, RowOf(Function::CurlFormAdd).name), false;
     if (HoldsNul(argv[i + 1])) return LARIAT_RAISE(gd, Error::InvalidFile), false;
-    if (GivenText(argv[i])) entries.Add(static_cast<int>(i), CURLFORM_CONTENTTYPE, argv[i].strptr);
-    entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1].strptr);
+    if (GivenText(argv[i])) entries.Add(static_cast<int>(i), CURLFORM_CONTENTTYPE, argv[i]);
+    entries.Add(static_cast<int>(i + 1), CURLFORM_FILE, argv[i + 1]);
   }
   return true;
 }
@@ -172,12 +176,23 @@ LARIAT_FUNCTION(CurlFormAdd) {
       LARIAT_RAISE_NUL(gd, RowOf(Function::CurlFormAdd).name);
       return RxReturnString(gd, result, "");
     }
-    RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%s> ContentType: <%s> Value: <%s>", name.strptr,
-                    type.strptr ? type.strptr : "", contents.strptr ? contents.strptr : "");
-    // An omitted or empty type sends no Content-Type line for the part.
+    const std::string_view name_text = ArgumentText(name), type_text = ArgumentText(type),
+                           contents_text = ArgumentText(contents);
+    RxTraceInternal(gd, "CurlFormAdd(COPYCONTENTS)", "Name: <%.*s> ContentType: <%.*s> Value: <%.*s>",
+                    static_cast<int>(name_text.size()), name_text.data(), static_cast<int>(type_text.size()),
+                    type_text.data(), static_cast<int>(contents_text.size()), contents_text.data());
+    // An omitted or empty type sends no Content-Type line for the part; libcurl reads a
+    // given one as a C text.
+    std::string content_type;
+    try {
+      content_type.assign(type_text);
+    } catch (const std::bad_alloc &) {
+      LARIAT_RAISE(gd, Error::NoMemory);
+      return RxReturnString(gd, result, "");
+    }
     if (GivenText(type))
       code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),
-                       CURLFORM_CONTENTTYPE, type.strptr, CURLFORM_COPYCONTENTS, contents.strptr,
+                       CURLFORM_CONTENTTYPE, content_type.c_str(), CURLFORM_COPYCONTENTS, contents.strptr,
                        CURLFORM_CONTENTSLENGTH, static_cast<long>(contents.strlength));
     else
       code = AddToForm(gd, CURLFORM_COPYNAME, name.strptr, CURLFORM_NAMELENGTH, static_cast<long>(name.strlength),

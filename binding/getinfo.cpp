@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr InitialIndex kInfoIndex = IndexByInitial(kInfoTable);
+
 int ReturnEmpty(GlobalData *gd, PRXSTRING result) noexcept { return RxReturnString(gd, result, ""); }
 
 int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
@@ -22,22 +24,23 @@ int ReportFailure(GlobalData *gd, PRXSTRING result, CURLcode code) noexcept {
   return ReturnEmpty(gd, result);
 }
 
-// The stem argument of the list kinds; null (with the error raised) when it is missing
-// or is no stem name.
-const char *StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
+// The stem argument of the list kinds; nullopt (with the error raised) when it is
+// missing or is no stem name.
+std::optional<std::string_view> StemArgument(GlobalData *gd, ULONG argc, PRXSTRING argv) noexcept {
   if (argc != 3) {
     LARIAT_RAISE(gd, Error::TooFewArguments);
-    return nullptr;
+    return std::nullopt;
   }
   const RXSTRING &stem = argv[2];
   if (!RxIsStemName(stem)) {
     LARIAT_RAISE(gd, Error::InvalidStem);
-    return nullptr;
+    return std::nullopt;
   }
-  return stem.strptr;
+  return ArgumentText(stem);
 }
 
-int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *stem_name, PRXSTRING result) noexcept {
+int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name,
+               PRXSTRING result) noexcept {
   curl_slist *list = nullptr;
   if (CURLcode code = curl_easy_getinfo(handle, row.info, &list); code != CURLE_OK)
     return ReportFailure(gd, result, code);
@@ -50,7 +53,7 @@ int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *s
   return RxReturnNumber(gd, result, count);
 }
 
-int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, const char *stem_name,
+int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name,
                        PRXSTRING result) noexcept {
   curl_certinfo *certificates = nullptr;
   if (CURLcode code = curl_easy_getinfo(handle, row.info, &certificates); code != CURLE_OK)
@@ -115,7 +118,7 @@ LARIAT_FUNCTION(CurlGetinfo) {
   if (name.size() > kPrefix.size() &&
       RxCompareNoCase(gd, name.data(), kPrefix.data(), static_cast<int>(kPrefix.size())) == 0)
     name.remove_prefix(kPrefix.size());
-  const InfoEntry *row = FindNamedRow(gd, kInfoTable, name);
+  const InfoEntry *row = FindNamedRow(gd, kInfoTable, kInfoIndex, name);
   if (!row) {
     LARIAT_RAISE_NAMED(gd, Error::InvalidOption, ArgumentText(argv[1]));
     return ReturnEmpty(gd, result);
@@ -148,10 +151,10 @@ LARIAT_FUNCTION(CurlGetinfo) {
     }
     case INFO_LIST:
     case INFO_CERTINFO: {
-      const char *stem = StemArgument(gd, argc, argv);
+      const std::optional<std::string_view> stem = StemArgument(gd, argc, argv);
       if (!stem) return ReturnEmpty(gd, result);
-      return row->kind == INFO_LIST ? ReturnList(gd, handle, *row, stem, result)
-                                    : ReturnCertificates(gd, handle, *row, stem, result);
+      return row->kind == INFO_LIST ? ReturnList(gd, handle, *row, *stem, result)
+                                    : ReturnCertificates(gd, handle, *row, *stem, result);
     }
     case INFO_AUTHMASK: return ReturnAuthNames(gd, handle, *row, result);
   }

@@ -1,6 +1,7 @@
 #include "handles.h"
 
 #include "errors.h"
+#include "json_document.h"
 #include "multi_handle.h"
 #include "share.h"
 #include "state.h"
@@ -41,20 +42,20 @@ HandleNumber HandleRegistry::Insert(Entry entry) noexcept {
 
 HandleNumber HandleRegistry::Add(std::unique_ptr<Transfer> transfer) noexcept {
   Transfer *raw = transfer.get();
-  const HandleNumber number = Insert(Entry{HandleKind::Easy, std::move(transfer), nullptr, {}, nullptr, nullptr});
+  const HandleNumber number = Insert(Entry{HandleKind::Easy, std::move(transfer), nullptr, {}});
   if (number) raw->set_number(number);
   return number;
 }
 
 HandleNumber HandleRegistry::Add(std::shared_ptr<MimeStructure> structure) noexcept {
   MimeStructure *raw = structure.get();
-  const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}, nullptr, nullptr});
+  const HandleNumber number = Insert(Entry{HandleKind::Mime, nullptr, std::move(structure), {}});
   if (number) raw->number = number;
   return number;
 }
 
 HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
-  const HandleNumber number = Insert(Entry{HandleKind::MimePart, nullptr, nullptr, part, nullptr, nullptr});
+  const HandleNumber number = Insert(Entry{HandleKind::MimePart, nullptr, nullptr, part});
   if (!number) return 0;
   if (std::shared_ptr<MimeStructure> owner = FindStructure(part.structure)) {
     try {
@@ -69,15 +70,19 @@ HandleNumber HandleRegistry::Add(const MimePart &part) noexcept {
   return number;
 }
 
+HandleNumber HandleRegistry::Add(std::unique_ptr<JsonDocument> document) noexcept {
+  return Insert(Entry{HandleKind::Json, nullptr, nullptr, {}, std::move(document)});
+}
+
 HandleNumber HandleRegistry::Add(std::unique_ptr<MultiHandle> multi) noexcept {
   MultiHandle *raw = multi.get();
-  const HandleNumber number = Insert(Entry{HandleKind::Multi, nullptr, nullptr, {}, std::move(multi), nullptr});
+  const HandleNumber number = Insert(Entry{HandleKind::Multi, nullptr, nullptr, {}, nullptr, std::move(multi)});
   if (number) raw->set_number(number);
   return number;
 }
 
 HandleNumber HandleRegistry::Add(std::unique_ptr<ShareHandle> share) noexcept {
-  return Insert(Entry{HandleKind::Share, nullptr, nullptr, {}, nullptr, std::move(share)});
+  return Insert(Entry{HandleKind::Share, nullptr, nullptr, {}, nullptr, nullptr, std::move(share)});
 }
 
 HandleRegistry::Entry *HandleRegistry::Find(HandleNumber number, HandleKind kind) noexcept {
@@ -107,6 +112,22 @@ std::shared_ptr<MimeStructure> HandleRegistry::FindStructure(HandleNumber number
 MimePart *HandleRegistry::FindPart(HandleNumber number) noexcept {
   Entry *entry = Find(number, HandleKind::MimePart);
   return entry ? &entry->part : nullptr;
+}
+
+JsonDocument *HandleRegistry::FindDocument(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Json);
+  return entry ? entry->document.get() : nullptr;
+}
+
+void HandleRegistry::RemoveDocuments(HandleNumber number) noexcept {
+  if (number) {
+    if (Find(number, HandleKind::Json)) live_.erase(number);
+  } else {
+    for (auto it = live_.begin(); it != live_.end();)
+      it = it->second.kind == HandleKind::Json ? live_.erase(it) : std::next(it);
+  }
+  cached_number_ = 0;
+  cached_ = nullptr;
 }
 
 MultiHandle *HandleRegistry::FindMulti(HandleNumber number) noexcept {

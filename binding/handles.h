@@ -14,10 +14,11 @@
 #include <vector>
 
 class Transfer;
+class JsonDocument;
 class MultiHandle;
 class ShareHandle;
 
-enum class HandleKind { Easy, Mime, MimePart, Multi, Share };
+enum class HandleKind { Easy, Mime, MimePart, Json, Multi, Share };
 
 using HandleNumber = uint64_t;
 
@@ -57,12 +58,14 @@ class HandleRegistry {
   HandleNumber Add(std::unique_ptr<Transfer> transfer) noexcept;
   HandleNumber Add(std::shared_ptr<MimeStructure> structure) noexcept;
   HandleNumber Add(const MimePart &part) noexcept;
+  HandleNumber Add(std::unique_ptr<JsonDocument> document) noexcept;
   HandleNumber Add(std::unique_ptr<MultiHandle> multi) noexcept;
   HandleNumber Add(std::unique_ptr<ShareHandle> share) noexcept;
 
   Transfer *FindTransfer(HandleNumber number) noexcept;
   std::shared_ptr<MimeStructure> FindStructure(HandleNumber number) noexcept;
   MimePart *FindPart(HandleNumber number) noexcept;
+  JsonDocument *FindDocument(HandleNumber number) noexcept;
   MultiHandle *FindMulti(HandleNumber number) noexcept;
   ShareHandle *FindShare(HandleNumber number) noexcept;
 
@@ -72,6 +75,8 @@ class HandleRegistry {
   // Forgets a structure's number, the numbers of its parts and of the structures nested
   // in them, however deep; the structure itself goes when nothing else holds it.
   void ForgetStructure(HandleNumber number) noexcept;
+  // Ends a JSON document; with 0, every one of the thread's.
+  void RemoveDocuments(HandleNumber number = 0) noexcept;
   // Ends a multi or share handle; what it served has let go of it by then.
   void RemoveMulti(HandleNumber number) noexcept;
   void RemoveShare(HandleNumber number) noexcept;
@@ -87,8 +92,9 @@ class HandleRegistry {
     std::unique_ptr<Transfer> transfer;
     std::shared_ptr<MimeStructure> structure;
     MimePart part{};
-    std::unique_ptr<MultiHandle> multi;
-    std::unique_ptr<ShareHandle> share;
+    std::unique_ptr<JsonDocument> document{};
+    std::unique_ptr<MultiHandle> multi{};
+    std::unique_ptr<ShareHandle> share{};
   };
   HandleNumber Insert(Entry entry) noexcept;
   Entry *Find(HandleNumber number, HandleKind kind) noexcept;

@@ -5,6 +5,7 @@
 
 #include "functions.h"
 #include "handles.h"
+#include "platform.h"
 #include "state.h"
 
 #include <cstring>
@@ -41,6 +42,8 @@ int LariatTerminator(GlobalData *gd) noexcept {
   CurlPackageData *data = PackageData(gd);
   if (data->curl_initialised) curl_global_cleanup();
   data->curl_initialised = false;
+  // JSON documents hold nothing of libcurl's, and nothing else holds them.
+  data->handles.RemoveDocuments();
   return 0;
 }
 
@@ -64,6 +67,8 @@ int CreatePackageData(GlobalData *gd) noexcept {
   void *block = gd->allocate(gd, sizeof(CurlPackageData));
   if (!block) return 1;
   gd->package_data = new (block) CurlPackageData();
+  // A decoded body that waits for a routine would otherwise cost far more than it holds.
+  platform::HoldLargeBlocksMapped();
   return 0;
 }
 

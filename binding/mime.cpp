@@ -67,8 +67,11 @@ int SetText(Function function, TextSetter setter, bool replaces_contents, ULONG 
         LARIAT_RAISE_NUL(gd, RowOf(function).name);
       return RxReturnString(gd, result, "");
     }
+    // libcurl reads a C text; an argument need not be terminated.
+    const std::optional<std::string> text = TerminatedCopy(gd, argv[1]);
+    if (!text) return RxReturnString(gd, result, "");
     if (replaces_contents) ContentsReplaced(gd, *part);
-    ReportIfFailed(gd, setter(part->part, TextOrNull(argv[1])));
+    ReportIfFailed(gd, setter(part->part, text->empty() ? nullptr : text->c_str()));
   }
   return RxReturnString(gd, result, "");
 }
@@ -156,10 +159,10 @@ LARIAT_FUNCTION(CurlMimeEncoder) {
   if (MimePart *part = LivePart(gd, argv[0])) {
     if (HoldsNul(argv[1]))
       LARIAT_RAISE_NUL(gd, RowOf(Function::CurlMimeEncoder).name);
-    else if (const char *encoding = TextOrNull(argv[1]))
-      ReportIfFailed(gd, curl_mime_encoder(part->part, encoding));
-    else
+    else if (!HasText(argv[1]))
       LARIAT_RAISE(gd, Error::FieldMissing);
+    else if (const std::optional<std::string> encoding = TerminatedCopy(gd, argv[1]))
+      ReportIfFailed(gd, curl_mime_encoder(part->part, encoding->c_str()));
   }
   return RxReturnString(gd, result, "");
 }

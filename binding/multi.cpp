@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char *kMulti = "CurlMultiPerform";
+constexpr uint64_t kMostConnections = 2147483647;
 
 // The transfers the stem names, in stem order; false with the error raised (8: no stem
 // or an element missing, 5: no live handle, 17: a handle twice, 16: one already running,
@@ -72,8 +73,10 @@ Run *Prepare(GlobalData *gd, ULONG argc, PRXSTRING argv) {
   if (!NamedTransfers(gd, argv[0], transfers)) return nullptr;
   const bool with_results = HasText(argc, argv, 1);
   if (with_results && !RxIsStemName(argv[1])) return LARIAT_RAISE(gd, Error::InvalidStem), nullptr;
-  uint32_t max_connections = 0;
-  if (HasText(argc, argv, 2) && RxStrToULong(gd, &argv[2], &max_connections) != 0)
+  // libcurl takes a long; a larger count would wrap into a different limit.
+  uint64_t max_connections = 0;
+  if (HasText(argc, argv, 2) &&
+      (RxStrToUINT64(gd, &argv[2], &max_connections) != 0 || max_connections > kMostConnections))
     return LARIAT_RAISE(gd, Error::InvalidNumber), nullptr;
   std::string results(with_results ? ArgumentText(argv[1]) : std::string_view());
   CURLM *multi = curl_multi_init();

@@ -54,6 +54,8 @@ enum OptionKind : int {
   LARIATOPT_CURL_BLOB = 105,        // the value's bytes
   LARIATOPT_CURL_UNSETTABLE = 106,  // an object, data pointer or function: no REXX value is one
   LARIATOPT_CURL_ROUTINE = 107,     // a function of libcurl's that a routine of the program's is
+  LARIATOPT_CURL_BODY = 108,        // a text with its length as the request body, copied by libcurl
+  LARIATOPT_CURL_BODY_SIZE = 109,   // the request body's size: bound to a body the transfer holds
 };
 
 // Whether an option's value may appear in a trace line.
@@ -106,12 +108,16 @@ static_assert(OptionRow("ACCEPTENCODING") == 0 && OptionRow("POST301") < OptionR
               OptionRow("XOAUTH2BEARER") == 172);
 static_assert(std::size(kOptionValueTable) == 135, "101 described named values, 33 added since, the closing row");
 
+inline constexpr InitialIndex kOptionIndex = IndexByInitial(kOptionTable);
+inline constexpr InitialIndex kOptionValueIndex = IndexByInitial(kOptionValueTable);
+
 inline const OptionEntry *FindOption(GlobalData *gd, std::string_view name) noexcept {
-  return FindNamedRow(gd, kOptionTable, name);
+  return FindNamedRow(gd, kOptionTable, kOptionIndex, name);
 }
 
 inline const OptionValueEntry *FindOptionValue(GlobalData *gd, OptionKind kind, std::string_view name) noexcept {
-  return FindNamedRow(gd, kOptionValueTable, name, [kind](const OptionValueEntry &row) { return row.kind == kind; });
+  return FindNamedRow(gd, kOptionValueTable, kOptionValueIndex, name,
+                      [kind](const OptionValueEntry &row) { return row.kind == kind; });
 }
 
 // The option a 64-bit value is set with.

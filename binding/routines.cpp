@@ -3,6 +3,7 @@
 #include "platform.h"
 #include "transfer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,44 +47,73 @@ const char *DebugKind(curl_infotype type) noexcept {
 
 void RoutineCalls::Reset() noexcept {
   waiting_.clear();
+  body_waiting_ = 0;
+  body_paused_ = false;
+  body_received_ = 0;
   lines_.clear();
+  searched_ = 0;
   stopped_writing_ = stopped_progress_ = false;
   read_request_ = 0;
   read_answered_ = read_abort_ = false;
   read_piece_.clear();
   read_offset_ = 0;
+  read_given_ = read_skip_ = 0;
   progress_new_ = false;
   progress_called_ = {};
 }
 
 size_t RoutineCalls::Received(bool header, const char *data, size_t length, size_t returned) noexcept {
   if (stopped_writing_) return 0;
+  if (!header && !resuming_ && body_waiting_ >= kMostWaitingChunks) {
+    body_paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   try {
     waiting_.push_back({header ? Record::Kind::Header : Record::Kind::Body, CURLINFO_TEXT, std::string(data, length)});
   } catch (const std::bad_alloc &) {
     return 0;
   }
+  if (!header) {
+    ++body_waiting_;
+    body_received_ += static_cast<curl_off_t>(length);
+  }
   return returned;
 }
 
 size_t RoutineCalls::Read(char *buffer, size_t most) noexcept {
-  if (!read_answered_) {
-    read_request_ = most ? most : 1;
-    return CURL_READFUNC_PAUSE;
+  for (;;) {
+    if (!read_answered_) {
+      read_request_ = most ? most : 1;
+      return CURL_READFUNC_PAUSE;
+    }
+    if (read_abort_) return CURL_READFUNC_ABORT;
+    const size_t left = read_piece_.size() - read_offset_;
+    // The bytes before where libcurl sought are dropped, not given.
+    const bool skipping = read_skip_ > 0 && left > 0;
+    const size_t given = skipping ? static_cast<size_t>(std::min<curl_off_t>(read_skip_, static_cast<curl_off_t>(left)))
+                                  : std::min(left, most);
+    if (skipping)
+      read_skip_ -= static_cast<curl_off_t>(given);
+    else
+      std::memcpy(buffer, read_piece_.data() + read_offset_, given);
+    read_offset_ += given;
+    // A piece libcurl has taken whole asks the routine for the next; the empty piece ends
+    // the upload and stays the answer.
+    if (read_offset_ == read_piece_.size() && given > 0) {
+      read_answered_ = false;
+      read_piece_.clear();
+      read_offset_ = 0;
+    }
+    if (skipping) continue;
+    read_given_ += static_cast<curl_off_t>(given);
+    return given;
   }
-  if (read_abort_) return CURL_READFUNC_ABORT;
-  const size_t left = read_piece_.size() - read_offset_;
-  const size_t given = left < most ? left : most;
-  std::memcpy(buffer, read_piece_.data() + read_offset_, given);
-  read_offset_ += given;
-  // A piece libcurl has taken whole asks the routine for the next; the empty piece ends
-  // the upload and stays the answer.
-  if (read_offset_ == read_piece_.size() && given > 0) {
-    read_answered_ = false;
-    read_piece_.clear();
-    read_offset_ = 0;
-  }
-  return given;
+}
+
+bool RoutineCalls::SeekUpload(curl_off_t offset) noexcept {
+  if (offset < read_given_) return false;
+  read_skip_ = offset - read_given_;
+  return true;
 }
 
 int RoutineCalls::Progress(const curl_off_t numbers[4]) noexcept {
@@ -106,17 +136,25 @@ void RoutineCalls::Debug(curl_infotype type, const char *data, size_t size) noex
 
 bool RoutineCalls::GiveLines(Transfer &transfer, const std::string &data) noexcept {
   const Sink &body = transfer.body();
+  const std::string &delimiter = body.delimiter;
   try {
     lines_.append(data);
   } catch (const std::bad_alloc &) {
     return false;
   }
+  // The search goes on where the last one ended, so a long line costs linear time.
   size_t start = 0;
-  const std::string &delimiter = body.delimiter;
-  for (size_t end; (end = lines_.find(delimiter, start)) != std::string::npos; start = end + delimiter.size()) {
+  for (size_t end; (end = lines_.find(delimiter, searched_)) != std::string::npos;
+       start = searched_ = end + delimiter.size()) {
     if (!GivePiece(transfer, body.routine, lines_.data() + start, end - start)) return false;
   }
+  // A delimiter may still begin in the unfinished line's last bytes.
+  while (lines_.size() - start >= kLongestLine + delimiter.size() - 1) {
+    if (!GivePiece(transfer, body.routine, lines_.data() + start, kLongestLine)) return false;
+    start += kLongestLine;
+  }
   lines_.erase(0, start);
+  searched_ = lines_.size() >= delimiter.size() ? lines_.size() - delimiter.size() + 1 : 0;
   return true;
 }
 
@@ -217,6 +255,15 @@ bool RoutineCalls::Serve(Transfer &transfer) noexcept {
   }
   waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(next));
   if (stopped_writing_) waiting_.clear();
+  body_waiting_ = 0;
+  for (const Record &record : waiting_) body_waiting_ += record.kind == Record::Kind::Body;
+  if (body_paused_ && body_waiting_ < kMostWaitingChunks) {
+    body_paused_ = false;
+    served = true;
+    resuming_ = true;
+    curl_easy_pause(transfer.easy(), CURLPAUSE_CONT);
+    resuming_ = false;
+  }
   served = ServeProgress(transfer, false) || served;
   if (read_request_ && !read_answered_) {
     served = true;

@@ -13,12 +13,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+
+void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t length) noexcept {
+  using Kind = RequestBody::Kind;
+  RequestBody &body = transfer.request_body();
+  CURL *easy = transfer.easy();
+  const bool streams = kind == Kind::Stem || kind == Kind::Stream;
+  if ((body.kind == Kind::Stem || body.kind == Kind::Stream) && !streams) {
+    Source &upload = transfer.upload();
+    std::string ignored;
+    upload.file.Close(&ignored);
+    std::string().swap(upload.data);
+    upload.kind = Source::Kind::Default;
+    transfer.InstallUpload();
+  }
+  if (body.kind == Kind::Form && kind != Kind::Form) {
+    curl_easy_setopt(easy, CURLOPT_HTTPPOST, static_cast<curl_httppost *>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_MIMEPOST, static_cast<curl_mime *>(nullptr));
+    transfer.Keep(CURLOPT_HTTPPOST, nullptr);
+    transfer.Keep(CURLOPT_MIMEPOST, nullptr);
+  }
+  // Null POST fields end those the transfer held and make a form's request a plain POST
+  // of the new body again.
+  if ((body.kind == Kind::Fields || body.kind == Kind::Form) && kind != body.kind) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<char *>(nullptr));
+    transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
+  }
+  body.kind = kind;
+  body.length = body.held() ? length : -1;
+  if (kind != Kind::Stream && kind != Kind::None) body.announced = -1;
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body.held() ? body.length : body.announced);
+}
 
 namespace {
 
@@ -78,28 +110,42 @@ Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
 // Whether a file the package makes may hold secrets, and so is made for its owner alone.
 enum class FileAccess { Shared, OwnerOnly };
 
-// Opens the file a file kind names into file; false (error 6 raised) when it cannot.
-bool OpenNamed(GlobalData *gd, const RXSTRING &name, const char *mode, TransferFile &file,
+// Error 6 for a file that could not be used, with its name and the system's reason.
+Outcome RefuseFile(GlobalData *gd, std::string_view name, int error) noexcept {
+  try {
+    LARIAT_RAISE_NAMED(gd, Error::InvalidFile, std::string(name) + ": " + std::strerror(error));
+  } catch (const std::bad_alloc &) {
+    LARIAT_RAISE(gd, Error::InvalidFile);
+  }
+  return Outcome::Refused;
+}
+
+// Opens the file a file kind names into file to read ('r'), write ('w') or append to
+// ('a'); false (error 6 raised) when it cannot.
+bool OpenNamed(GlobalData *gd, const RXSTRING &name, char how, TransferFile &file,
                FileAccess access = FileAccess::Shared) noexcept {
+  int error = ENOMEM;
   try {
     const std::string text(ArgumentText(name));
-    if (access == FileAccess::OwnerOnly ? file.OpenPrivate(text, mode[0] == 'a') : file.Open(text, mode)) return true;
+    if (access == FileAccess::OwnerOnly ? file.OpenPrivate(text, how == 'a') : file.Open(text, how)) return true;
+    error = errno;
   } catch (const std::bad_alloc &) {
   }
-  LARIAT_RAISE(gd, Error::InvalidFile);
+  RefuseFile(gd, ArgumentText(name), error);
   return false;
 }
 
 // OUTFILE and HEADERFILE. The empty name gives the transfer the file it already holds for
 // the option again, or libcurl's own stream when it holds none. Either ends the option's
-// stem.
+// stem. A new header file is its owner's alone: it holds the server's cookies.
 Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value,
                    bool append) noexcept {
   const bool headers = row.option == CURLOPT_HEADERDATA;
   Sink &sink = headers ? transfer.header() : transfer.body();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, append ? 'a' : 'w', opened, headers ? FileAccess::OwnerOnly : FileAccess::Shared))
+      return Outcome::Refused;
     opened.MoveTo(sink.file);
   }
   std::string().swap(sink.stem);
@@ -108,24 +154,37 @@ Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   return SetoptResult(gd, headers ? transfer.InstallHeader() : transfer.InstallBody());
 }
 
-// INFILE. The upload's size is libcurl's to know only for a regular file that states a
-// size; anything else (a pipe, a device, a /proc file, which states 0 whatever it holds)
-// is read to its end. An empty regular file is read to its end too, which sends nothing.
+// INFILE. The upload's size is libcurl's to know for a regular file; anything else (a
+// pipe, a device) is read to its end. A /proc file states the size 0 whatever it holds,
+// so a regular file of size 0 is read once to tell an empty file from such a one.
 Outcome SetInFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
   Source &upload = transfer.upload();
   curl_off_t size = 0;
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, "rb", opened)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, 'r', opened)) return Outcome::Refused;
+    FILE *file = opened.get();
     struct stat status;
-    const bool found = ::fstat(fileno(opened.get()), &status) == 0 && !S_ISDIR(status.st_mode);
-    size = found && S_ISREG(status.st_mode) && status.st_size > 0 ? status.st_size : -1;
+    if (::fstat(fileno(file), &status) != 0) return RefuseFile(gd, opened.name(), errno);
+    size = S_ISREG(status.st_mode) ? status.st_size : -1;
+    if (size == 0) {
+      const int first = std::fgetc(file);
+      if (first != EOF) {
+        size = -1;
+        std::ungetc(first, file);
+      }
+    }
     // The described trace names a step of its own that this code does not have.
     RxTraceInternal(gd, "get_file_size", "Size of file: %s is: %ld", opened.name().c_str(), static_cast<long>(size));
     // A refused file leaves the transfer as it was.
-    if (!found) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (S_ISDIR(status.st_mode)) return RefuseFile(gd, opened.name(), EISDIR);
     opened.MoveTo(upload.file);
   }
+  const RequestBody::Kind was = transfer.request_body().kind;
+  if (upload.file)
+    TakeRequestBody(transfer, RequestBody::Kind::Stream);
+  else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
+    TakeRequestBody(transfer, RequestBody::Kind::None);
   std::string().swap(upload.data);
   upload.kind = upload.file ? Source::Kind::File : Source::Kind::Default;
   if (Outcome outcome = SetoptResult(gd, transfer.InstallUpload()); outcome != Outcome::Set) return outcome;
@@ -141,7 +200,7 @@ Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const RXSTRING &value, bo
   TransferFile &file = transfer.error_file();
   if (!IsEmpty(value)) {
     TransferFile opened;
-    if (!OpenNamed(gd, value, append ? "ab" : "wb", opened, FileAccess::OwnerOnly)) return Outcome::Refused;
+    if (!OpenNamed(gd, value, append ? 'a' : 'w', opened, FileAccess::OwnerOnly)) return Outcome::Refused;
     opened.MoveTo(file);
   }
   CURL *easy = transfer.easy();
@@ -167,11 +226,11 @@ Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row
     // Opened without blocking: a FIFO with no writer must not hold the program here. A
     // directory opens too, but holds no file to read.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (fd < 0) return RefuseFile(gd, name, errno);
     struct stat status {};
     const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     close(fd);
-    if (directory) return LARIAT_REFUSE(gd, Error::InvalidFile);
+    if (directory) return RefuseFile(gd, name, EISDIR);
   }
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, name.c_str()));
 }
@@ -211,6 +270,7 @@ Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   } catch (const std::bad_alloc &) {
     return refuse(Error::NoMemory);
   }
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   return GiveKept(gd, transfer, row.option, first, std::move(kept));
 }
 
@@ -248,19 +308,46 @@ Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   if (!JoinStem(gd, value, count, argc > 3 ? extra : nullptr, false, *joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_POST_FIELDS)", "Value: <%s> Length: %d", joined->c_str(),
                   static_cast<int>(joined->size()));
-  if (Outcome outcome = SetoptResult(
-          gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(joined->size())));
-      outcome != Outcome::Set)
-    return outcome;
+  TakeRequestBody(transfer, RequestBody::Kind::Fields, static_cast<curl_off_t>(joined->size()));
   // libcurl reads the text from the transfer's copy when it sends it.
   return GiveKept(gd, transfer, row.option, joined->data(), joined);
+}
+
+// libcurl's COPYPOSTFIELDS: the text, NUL bytes included, copied by libcurl as long as
+// the size says, which is set to the text's length first.
+Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+  TakeRequestBody(transfer, RequestBody::Kind::Fields, static_cast<curl_off_t>(RXSTRLEN(value)));
+  const Outcome outcome =
+      SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_COPYPOSTFIELDS, value.strptr ? value.strptr : ""));
+  // libcurl refers to its copy now, not to POST fields the transfer kept.
+  if (outcome == Outcome::Set) transfer.Keep(CURLOPT_POSTFIELDS, nullptr);
+  return outcome;
+}
+
+// libcurl's POSTFIELDSIZE and POSTFIELDSIZE_LARGE: the length of a body the transfer
+// holds is the only size it may have; a stream's size is the program's to announce.
+Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noexcept {
+  int64_t size = 0;
+  if (!LargeNumber(gd, value, &size)) return Outcome::Refused;
+  RequestBody &body = transfer.request_body();
+  if (body.held()) {
+    if (size == body.length) return Outcome::Set;
+    char length[24];
+    std::snprintf(length, sizeof length, "%lld", static_cast<long long>(body.length));
+    LARIAT_RAISE_NAMED(gd, Error::BodySizeFixed, length);
+    return Outcome::Refused;
+  }
+  const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, size));
+  if (outcome == Outcome::Set) body.announced = size;
+  return outcome;
 }
 
 // OUTSTEM and HEADERSTEM: the stem that receives the body's lines or the header lines of
 // the next transfer. Either ends the option's file.
 Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &value,
                 const RXSTRING *delimiter) noexcept {
-  if (!(RxIsStemName(value) || IsEmpty(value))) return LARIAT_REFUSE(gd, Error::InvalidStem);
+  // The empty name would name no stem a program can read; the stem set before stays.
+  if (!RxIsStemName(value)) return LARIAT_REFUSE(gd, Error::InvalidStem);
   try {
     sink.stem.assign(ArgumentText(value));
     if (&sink == &transfer.body()) sink.delimiter.assign(delimiter ? ArgumentText(*delimiter) : "\n");
@@ -281,6 +368,7 @@ Outcome SetStem(GlobalData *gd, Transfer &transfer, Sink &sink, const RXSTRING &
 Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
   const LegacyForm &form = PackageData(gd)->form;
   if (!form.first) return LARIAT_REFUSE(gd, Error::NoForm);
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   return GiveKept(gd, transfer, row.option, form.first.get(), form.first);
 }
 
@@ -294,15 +382,12 @@ Outcome SetInStem(GlobalData *gd, Transfer &transfer, const RXSTRING &value, con
   if (!JoinStem(gd, value, count, argc >= 4 ? extra : nullptr, true, joined)) return Outcome::Refused;
   RxTraceInternal(gd, "CurlSetopt(LARIATOPT_INSTEM)", "Value: <%s>", joined.c_str());
   Source &upload = transfer.upload();
+  TakeRequestBody(transfer, RequestBody::Kind::Stem, static_cast<curl_off_t>(joined.size()));
   std::string ignored;
   upload.file.Close(&ignored);
   upload.data.swap(joined);
   upload.position = 0;
   upload.kind = Source::Kind::Stem;
-  if (Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE,
-                                                          static_cast<curl_off_t>(upload.data.size())));
-      outcome != Outcome::Set)
-    return outcome;
   return SetoptResult(gd, transfer.InstallUpload());
 }
 
@@ -333,13 +418,18 @@ Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
     case CURLOPT_HEADERFUNCTION: sink(transfer.header()); return SetoptResult(gd, transfer.InstallHeader());
     case CURLOPT_READFUNCTION: {
       Source &upload = transfer.upload();
+      const RequestBody::Kind was = transfer.request_body().kind;
+      // A size announced by libcurl's name stays the routine's; otherwise its data have
+      // no size known before they end.
+      if (!routine.empty())
+        TakeRequestBody(transfer, RequestBody::Kind::Stream);
+      else if (was == RequestBody::Kind::Stem || was == RequestBody::Kind::Stream)
+        TakeRequestBody(transfer, RequestBody::Kind::None);
       std::string ignored;
       upload.file.Close(&ignored);
       std::string().swap(upload.data);
       upload.kind = routine.empty() ? Source::Kind::Default : Source::Kind::Routine;
       upload.routine.swap(routine);
-      // The routine's data have no size known before they end.
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
       curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
       return SetoptResult(gd, transfer.InstallUpload());
     }
@@ -385,6 +475,8 @@ Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &ro
     case LARIATOPT_HTTPPOST_FORM: return SetHttpPostForm(gd, transfer, row);
     case LARIATOPT_INSTEM: return SetInStem(gd, transfer, value, extra, argc);
     case LARIATOPT_CURL_ROUTINE: return SetRoutine(gd, transfer, row, value, extra, argc);
+    case LARIATOPT_CURL_BODY: return SetCopiedPostFields(gd, transfer, value);
+    case LARIATOPT_CURL_BODY_SIZE: return SetBodySize(gd, transfer, value);
     default: return Outcome::Refused;
   }
 }

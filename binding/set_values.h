@@ -5,8 +5,7 @@
 
 #include "options.h"
 #include "setopt.h"
-
-class Transfer;
+#include "transfer.h"
 
 // Sets an option of one of these kinds. The call's own argument count says whether its
 // fourth argument was given.
@@ -18,3 +17,8 @@ Outcome SetValueOption(GlobalData *gd, Transfer &transfer, const OptionEntry &ro
 // other refusal the next row is still set.
 void SetOptionsFromStems(GlobalData *gd, Transfer &transfer, const RXSTRING &names, const RXSTRING &values,
                          const RXSTRING *extras) noexcept;
+
+// The request body comes from a source of kind now (of length bytes when the transfer
+// holds them): every other source ends, libcurl's pointer to POST fields with it, so that
+// libcurl never reads a body that is gone, or one the size no longer describes.
+void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t length = -1) noexcept;

@@ -70,6 +70,7 @@ Outcome SetMimeHandle(GlobalData *gd, Transfer &transfer, const OptionEntry &row
   const HandleNumber number = *structure ? (*structure)->number : 0;
   RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
   curl_mime *mime = *structure ? (*structure)->mime : nullptr;
+  TakeRequestBody(transfer, RequestBody::Kind::Form);
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, mime));
   if (outcome == Outcome::Set && !transfer.Keep(row.option, *structure)) {
     curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_mime *>(nullptr));
@@ -95,8 +96,7 @@ Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, cons
 // The full 64-bit range: these options exist for sizes and offsets past 2 GiB.
 Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
-  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
+  if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   const CURLoption option = LargeOption(row.option);
   const Outcome outcome = SetoptResult(gd, curl_easy_setopt(transfer.easy(), option, static_cast<curl_off_t>(number)));
   // The binding holds the bytes that reach a stem to the same limit (libcurl checks only
@@ -145,11 +145,19 @@ Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, bits));
 }
 
-// Options of libcurl's that no row handles: libcurl's type decides the value.
+// Digits after an optional sign, or nothing: a number, not a name.
+bool IsWholeNumber(std::string_view text) noexcept {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Options of libcurl's that no row handles: libcurl's type decides the value. A value
+// of an option with named values that is no number is taken as names, without the
+// converter's complaint about a number.
 Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value, ULONG argc,
                     PRXSTRING argv) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) == 0) {
+  if ((!row.values || IsWholeNumber(ArgumentText(value))) && RxStrToINT64(gd, &value, &number) == 0) {
     RxTraceCall(gd, kSetopt, "Setting LONG value: %ld", static_cast<long>(number));
     return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<long>(number)));
   }
@@ -161,8 +169,7 @@ Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
 
 Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const RXSTRING &value) noexcept {
   int64_t number = 0;
-  if (RxStrToINT64(gd, &value, &number) != 0) return LARIAT_REFUSE(gd, Error::InvalidNumber);
-  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(number));
+  if (!LargeNumber(gd, value, &number)) return Outcome::Refused;
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_off_t>(number)));
 }
 
@@ -243,6 +250,12 @@ bool IsStemForm(ULONG argc, PRXSTRING argv) noexcept {
 
 }  // namespace
 
+bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
+  if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
+  RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(*number));
+  return true;
+}
+
 Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept {
   SetIntError(gd, file, line, error);
   return Outcome::Refused;
@@ -305,6 +318,8 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_HTTPPOST_FORM:
     case LARIATOPT_INFILENAME:
     case LARIATOPT_INSTEM:
+    case LARIATOPT_CURL_BODY:
+    case LARIATOPT_CURL_BODY_SIZE:
     case LARIATOPT_ERRFILE: return SetValueOption(gd, transfer, *row, value, extra, argc);
   }
   return Outcome::Refused;

@@ -23,3 +23,5 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
 Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept;
 #define LARIAT_REFUSE(gd, error) Refuse((gd), __FILE_NAME__, __LINE__, (error))
 Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept;
+// A 64-bit whole number, traced as it is to be set; false with error 2 raised.
+bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept;

@@ -5,34 +5,55 @@
 
 #include <charconv>
 #include <cstring>
+#include <new>
 
 StemElements::StemElements(std::string_view stem) noexcept {
-  try {
-    name_.reserve(stem.size() + 24);
-    name_.assign(stem);
-    stem_length_ = name_.size();
-    ok_ = true;
-  } catch (...) {
-    ok_ = false;
+  if (stem.size() + kDigits > sizeof local_) {
+    heap_.reset(new (std::nothrow) char[stem.size() + kDigits]);
+    if (!heap_) return;
+    name_ = heap_.get();
   }
+  for (size_t i = 0; i < stem.size(); ++i) {
+    const char c = stem[i];
+    name_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  stem_length_ = length_ = stem.size();
+  ok_ = true;
+}
+
+// Out of line: most elements are named by counting up, which needs no spilled registers.
+__attribute__((noinline)) size_t StemElements::Digits(char *out, long number) noexcept {
+  return static_cast<size_t>(std::to_chars(out, out + kDigits, number).ptr - out);
+}
+
+void StemElements::Name(long number) noexcept {
+  if (named_ >= 0 && number == named_ + 1) {
+    // The next element, as a body's lines come: the digits counted up in place.
+    size_t i = length_;
+    while (i > stem_length_ && name_[i - 1] == '9') name_[--i] = '0';
+    if (i > stem_length_) {
+      ++name_[i - 1];
+    } else {
+      name_[stem_length_] = '1';
+      name_[length_++] = '0';
+    }
+  } else {
+    length_ = stem_length_ + Digits(name_ + stem_length_, number);
+  }
+  named_ = number;
 }
 
 bool StemElements::Set(GlobalData *gd, long number, const char *value, size_t length) noexcept {
   if (!ok_) return !(lost_ = true);
-  char digits[24];
-  const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  // The capacity reserved above holds any number, so this cannot allocate.
-  name_.resize(stem_length_);
-  name_.append(digits, static_cast<size_t>(end - digits));
-  if (SetRexxVariable(gd, name_.data(), name_.size(), value, length) == 0) return true;
+  Name(number);
+  if (SetUpperCaseRexxVariable(gd, name_, length_, value, length) == 0) return true;
   lost_ = true;
   return false;
 }
 
 bool StemElements::SetCount(GlobalData *gd, long count) noexcept {
-  char digits[24];
-  const char *end = std::to_chars(digits, digits + sizeof digits, count).ptr;
-  return Set(gd, 0, digits, static_cast<size_t>(end - digits));
+  char digits[kDigits];
+  return Set(gd, 0, digits, Digits(digits, count));
 }
 
 StemElement::StemElement(GlobalData *gd, std::string_view stem, long number) noexcept : gd_(gd) {

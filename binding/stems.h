@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ class StemElements {
  public:
   // stem is the name as the program gave it, ending in ".".
   explicit StemElements(std::string_view stem) noexcept;
+  StemElements(const StemElements &) = delete;
+  StemElements &operator=(const StemElements &) = delete;
 
   // Sets element number to value (any bytes); false when it could not be set.
   bool Set(GlobalData *gd, long number, const char *value, size_t length) noexcept;
@@ -25,8 +28,22 @@ class StemElements {
   bool lost() const noexcept { return lost_; }
 
  private:
-  std::string name_;
+  // Room for any element's number after the stem's name.
+  static constexpr size_t kDigits = 24;
+
+  // Writes number in decimal to out (kDigits bytes); returns its length.
+  static size_t Digits(char *out, long number) noexcept;
+  // Puts number's digits after the stem's name.
+  void Name(long number) noexcept;
+
+  // The name in upper case: the stem's, then element named_'s number. Short names (all
+  // that programs use) live in the object: a stem delivered costs no allocation.
+  char local_[64];
+  std::unique_ptr<char[]> heap_;
+  char *name_ = local_;
   size_t stem_length_ = 0;
+  size_t length_ = 0;
+  long named_ = -1;  // -1 for none
   bool ok_ = false;
   bool lost_ = false;
 };
@@ -68,8 +85,10 @@ template <typename Line>
 size_t SplitAtDelimiter(std::string_view text, std::string_view delimiter, Line line) noexcept {
   size_t pieces = 0;
   while (!text.empty()) {
-    const void *found =
-        delimiter.empty() ? nullptr : memmem(text.data(), text.size(), delimiter.data(), delimiter.size());
+    // memchr for the usual one-byte delimiter: memmem costs several times as much per piece.
+    const void *found = delimiter.size() == 1 ? std::memchr(text.data(), delimiter[0], text.size())
+                        : delimiter.empty()   ? nullptr
+                                              : memmem(text.data(), text.size(), delimiter.data(), delimiter.size());
     const size_t length = found ? static_cast<size_t>(static_cast<const char *>(found) - text.data()) : text.size();
     line(text.substr(0, length));
     ++pieces;

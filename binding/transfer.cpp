@@ -15,8 +15,10 @@ TransferFile::~TransferFile() {
   if (file_) std::fclose(file_);
 }
 
-bool TransferFile::Open(const std::string &name, const char *mode) noexcept {
-  return Take(name, std::fopen(name.c_str(), mode));
+bool TransferFile::Open(const std::string &name, char how) noexcept {
+  if (how == 'r') return Take(name, platform::OpenWithoutWaiting(name.c_str(), O_RDONLY, 0, "rb"));
+  const int flags = O_WRONLY | O_CREAT | (how == 'a' ? O_APPEND : O_TRUNC);
+  return Take(name, platform::OpenWithoutWaiting(name.c_str(), flags, 0666, how == 'a' ? "ab" : "wb"));
 }
 
 bool TransferFile::OpenPrivate(const std::string &name, bool append) noexcept {
@@ -207,6 +209,7 @@ void Transfer::Reset() noexcept {
   kept_.clear();
   receive_limit_ = 0;
   ReleaseStreams();
+  request_body_ = {};
 }
 
 bool Transfer::MayGather(size_t gathered, size_t length) noexcept {
@@ -352,6 +355,7 @@ bool Transfer::Deliver() noexcept {
   InstallHeader();
   if (upload_.kind == Source::Kind::File) {
     upload_.kind = Source::Kind::Default;
+    request_body_.kind = RequestBody::Kind::None;
     InstallUpload();
     curl_easy_setopt(easy_, CURLOPT_INFILESIZE, -1L);
   }

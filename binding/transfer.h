@@ -29,10 +29,11 @@ class TransferFile {
   TransferFile &operator=(const TransferFile &) = delete;
   ~TransferFile();
 
-  // Opens name with the C library's mode; false (errno set) when it cannot be opened.
-  bool Open(const std::string &name, const char *mode) noexcept;
-  // For a log that may hold secrets: made for the owner alone; a FIFO without a reader
-  // is refused.
+  // Opens name to read ('r'), or to write, truncated ('w') or appended to ('a'); false
+  // (errno set) when it cannot be opened. A FIFO is never waited for: one that nothing
+  // reads is refused for writing.
+  bool Open(const std::string &name, char how) noexcept;
+  // For a file that may hold secrets: made for the owner alone.
   bool OpenPrivate(const std::string &name, bool append) noexcept;
   FILE *get() const noexcept { return file_; }
   const std::string &name() const noexcept { return name_; }
@@ -77,6 +78,18 @@ struct Source {
   std::string data;  // the input stem's elements, joined
   size_t position = 0;
   std::string routine;
+};
+
+// The request body as far as libcurl's size of it matters. It has one source at a time:
+// POST fields (bytes the transfer holds, or libcurl's copy of them) or an input stem,
+// whose length no size option may change; a stream (a file or a routine), whose size a
+// program may announce by libcurl's name for the option; or a form.
+struct RequestBody {
+  enum class Kind { None, Fields, Stem, Stream, Form } kind = Kind::None;
+  curl_off_t length = -1;     // Fields and Stem: their bytes
+  curl_off_t announced = -1;  // the size set by libcurl's name, for a stream set before or after it
+
+  bool held() const noexcept { return kind == Kind::Fields || kind == Kind::Stem; }
 };
 
 // Where a transfer stands for a call of the program's: not in a run; held by a run that
@@ -133,6 +146,7 @@ class Transfer {
   Sink &body() noexcept { return body_; }
   Sink &header() noexcept { return header_; }
   Source &upload() noexcept { return upload_; }
+  RequestBody &request_body() noexcept { return request_body_; }
   TransferFile &error_file() noexcept { return error_file_; }
   // The routines of XFERINFOFUNCTION and DEBUGFUNCTION (empty: none).
   std::string &progress_routine() noexcept { return progress_routine_; }
@@ -206,6 +220,7 @@ class Transfer {
   Sink body_;
   Sink header_;
   Source upload_;
+  RequestBody request_body_;
   TransferFile error_file_;
   std::vector<std::pair<CURLoption, std::shared_ptr<void>>> kept_;
   char error_buffer_[CURL_ERROR_SIZE + 1] = "";

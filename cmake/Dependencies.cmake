@@ -20,3 +20,11 @@ set_target_properties(Regina::Regina PROPERTIES
 # The SAA types alone, for code that must not link an interpreter.
 add_library(Regina::Headers INTERFACE IMPORTED)
 set_target_properties(Regina::Headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${REXXSAA_INCLUDE_DIR})
+
+# RapidJSON, header-only: the JSON parser and writer of the JSON functions.
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h)
+if(NOT RAPIDJSON_INCLUDE_DIR)
+  message(FATAL_ERROR "RapidJSON headers not found: install the Debian package rapidjson-dev")
+endif()
+add_library(RapidJSON::RapidJSON INTERFACE IMPORTED)
+set_target_properties(RapidJSON::RapidJSON PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${RAPIDJSON_INCLUDE_DIR})

@@ -19,7 +19,7 @@ call CurlSetopt h, 'XFERINFOFUNCTION', 'progress'
 call CurlPerform h
 call charout stderr, '0a'x
 if curlerror.intcode \= 0 then do
-  say 'Failed:' curlerror.intcode curlerror.errm
+  say 'Failed:' curlerror.intcode curlerror.interrm curlerror.curlerrm
   exit 1
 end
 say 'Saved' CurlGetinfo(h, 'SIZE_DOWNLOAD_T') 'bytes to' file

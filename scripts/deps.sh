@@ -3,7 +3,7 @@
 #   sh scripts/deps.sh        what building and testing need (the whole tool chain)
 #   sh scripts/deps.sh demo   what building lariat and running the demo need
 set -e
-BUILD="cmake g++ make libcurl4-openssl-dev libregina3-dev regina-rexx python3"
+BUILD="cmake g++ make libcurl4-openssl-dev libregina3-dev regina-rexx python3 rapidjson-dev"
 if [ "${1:-}" = demo ]; then
   PACKAGES=$BUILD
 else

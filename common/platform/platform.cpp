@@ -3,6 +3,7 @@
 #define INCL_REXXSAA
 #include <rexxsaa.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ void *AllocInterpreterBlock(size_t size) noexcept { return RexxAllocateMemory(si
 
 void FreeInterpreterBlock(void *block) noexcept {
   if (block) RexxFreeMemory(block);
+}
+
+void HoldLargeBlocksMapped() noexcept {
+  // glibc's default; setting it at all turns the raising off.
+  constexpr int kMapThreshold = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kMapThreshold);
 }
 
 }  // namespace platform

@@ -25,4 +25,10 @@ const char *ScanEnv(const char *name) noexcept;
 void *AllocInterpreterBlock(size_t size) noexcept;
 void FreeInterpreterBlock(void *block) noexcept;
 
+// Holds the allocator's threshold for mapping large blocks at its default. The C
+// library raises it each time a large block is freed; then large buffers that grow and
+// shrink (libcurl's buffer of a paused transfer) are made in the heap by copies, and
+// the heap keeps the holes, so the process holds several times what it uses.
+void HoldLargeBlocksMapped() noexcept;
+
 }  // namespace platform

@@ -87,21 +87,15 @@ bool MatchesAnyWord(const RXSTRING *arg, const char *const (&words)[N]) noexcept
   return false;
 }
 
-int FoldLower(char c) noexcept { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
 }  // namespace
 
-int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
-  if (argc < minimum) {
+int RxReportArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
+  if (argc < minimum)
     RxTraceError(gd, gd->current_function, "*ERROR* Not enough parameters in call to \"%s\". Minimum %d", name,
                  minimum);
-    return 1;
-  }
-  if (maximum != 0 && argc > maximum) {
+  else
     RxTraceError(gd, gd->current_function, "*ERROR* Too many parameters in call to \"%s\". Maximum %d", name, maximum);
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 int RxStrToBool(GlobalData *gd, const RXSTRING *arg, int *result) noexcept {
@@ -203,14 +197,6 @@ int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) 
     value = ((value << 1) | static_cast<unsigned>(c - '0')) & 0xFFu;
   }
   *result = static_cast<uint8_t>(value);
-  return 0;
-}
-
-int RxCompareNoCase(GlobalData *, const char *one, const char *two, int count) noexcept {
-  for (int i = 0; i < count; ++i) {
-    int difference = FoldLower(one[i]) - FoldLower(two[i]);
-    if (difference != 0) return difference;
-  }
   return 0;
 }
 

@@ -46,12 +46,12 @@ void CopyText(char *target, size_t size, const char *text) noexcept {
 }  // namespace
 
 GlobalData *GetGlobalData() noexcept {
+  // Every call of every function comes here: a record that exists is found with one
+  // look at the slot, which is only asked why it failed when it holds none.
+  if (void *record = platform::ThreadSlotGet()) return static_cast<GlobalData *>(record);
   int code = 0;
-  if (!platform::ThreadSlotReady(&code)) {
-    std::fprintf(stderr, "Unable to allocate thread local memory: %d\n", code);
-    return nullptr;
-  }
-  return static_cast<GlobalData *>(platform::ThreadSlotGet());
+  if (!platform::ThreadSlotReady(&code)) std::fprintf(stderr, "Unable to allocate thread local memory: %d\n", code);
+  return nullptr;
 }
 
 GlobalData *CreateGlobalData(const RxPackage *package) noexcept {

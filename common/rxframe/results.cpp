@@ -5,6 +5,7 @@
 #include "rxframe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -65,6 +66,17 @@ int ReturnFormatted(GlobalData *gd, PRXSTRING result, const char *format, ...) n
   return 0;
 }
 
+// Whole numbers in decimal, the text "%d" and its kin write, made without a format:
+// the handle and code results of most calls are numbers.
+template <typename Integer>
+int ReturnInteger(GlobalData *gd, PRXSTRING result, Integer value) noexcept {
+  char text[24];
+  const auto length = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+  if (StoreResult(gd, result, text, length) != 0) return 1;
+  WriteValueExit(gd, text, length, length);
+  return 0;
+}
+
 void TraceDataEntry(GlobalData *gd, const char *operation, PRXSTRING result, const char *data, size_t length,
                     int release) noexcept {
   if (!gd || !(gd->run_flags & RUNFLAG_INTERNAL)) return;
@@ -104,12 +116,12 @@ int RxReturnHex(GlobalData *gd, PRXSTRING result) noexcept {
 
 int RxReturnNumber(GlobalData *gd, PRXSTRING result, long value) noexcept {
   RxTraceInternal(gd, "RxReturnNumber", "%p,%ld", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%ld", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnUnsignedNumber(GlobalData *gd, PRXSTRING result, unsigned long value) noexcept {
   RxTraceInternal(gd, "RxReturnUnsignedNumber", "%p,%lu", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%lu", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnLongLong(GlobalData *gd, PRXSTRING result, int32_t value) noexcept {
@@ -117,48 +129,48 @@ int RxReturnLongLong(GlobalData *gd, PRXSTRING result, int32_t value) noexcept {
   // 32-bit value whatever the name says.
   RxTraceInternal(gd, "RxReturnLongLong", "%x,%ld", static_cast<unsigned>(reinterpret_cast<uintptr_t>(result)),
                   static_cast<long>(value));
-  return ReturnFormatted(gd, result, "%ld", static_cast<long>(value));
+  return ReturnInteger(gd, result, static_cast<long>(value));
 }
 
 // The unsigned fixed-width operations trace under the names of their signed partners.
 int RxReturnINT8(GlobalData *gd, PRXSTRING result, int8_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT8", "%p,%d", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%d", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnUINT8(GlobalData *gd, PRXSTRING result, uint8_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT8", "%p,%u", static_cast<void *>(result), static_cast<unsigned>(value));
-  return ReturnFormatted(gd, result, "%u", static_cast<unsigned>(value));
+  return ReturnInteger(gd, result, static_cast<unsigned>(value));
 }
 
 int RxReturnINT16(GlobalData *gd, PRXSTRING result, int16_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT16", "%p,%d", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%d", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnUINT16(GlobalData *gd, PRXSTRING result, uint16_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT16", "%p,%u", static_cast<void *>(result), static_cast<unsigned>(value));
-  return ReturnFormatted(gd, result, "%u", static_cast<unsigned>(value));
+  return ReturnInteger(gd, result, static_cast<unsigned>(value));
 }
 
 int RxReturnINT32(GlobalData *gd, PRXSTRING result, int32_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT32", "%p,%d", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%d", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnUINT32(GlobalData *gd, PRXSTRING result, uint32_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT32", "%p,%u", static_cast<void *>(result), value);
-  return ReturnFormatted(gd, result, "%u", value);
+  return ReturnInteger(gd, result, value);
 }
 
 int RxReturnINT64(GlobalData *gd, PRXSTRING result, int64_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT64", "%p,%lld", static_cast<void *>(result), static_cast<long long>(value));
-  return ReturnFormatted(gd, result, "%lld", static_cast<long long>(value));
+  return ReturnInteger(gd, result, static_cast<long long>(value));
 }
 
 int RxReturnUINT64(GlobalData *gd, PRXSTRING result, uint64_t value) noexcept {
   RxTraceInternal(gd, "RxReturnINT64", "%p,%llu", static_cast<void *>(result), static_cast<unsigned long long>(value));
-  return ReturnFormatted(gd, result, "%llu", static_cast<unsigned long long>(value));
+  return ReturnInteger(gd, result, static_cast<unsigned long long>(value));
 }
 
 int RxReturnDouble(GlobalData *gd, PRXSTRING result, double value) noexcept {
@@ -175,7 +187,7 @@ int RxReturnPointer(GlobalData *gd, PRXSTRING result, const void *value) noexcep
   RxTraceInternal(gd, "RxReturnPointer", "%p,%p", static_cast<void *>(result), value);
   if (!value) return ReturnFormatted(gd, result, "%s", "");
   // The whole address in unsigned decimal, so that RxStrToPointer reads back the same pointer.
-  return ReturnFormatted(gd, result, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value)));
+  return ReturnInteger(gd, result, static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(value)));
 }
 
 int RxReturnString(GlobalData *gd, PRXSTRING result, const char *text) noexcept {
@@ -184,7 +196,10 @@ int RxReturnString(GlobalData *gd, PRXSTRING result, const char *text) noexcept 
 }
 
 int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, int release) noexcept {
-  size_t length = text ? std::strlen(text) : 0;
+  return RxReturnStringAndFree(gd, result, text, text ? std::strlen(text) : 0, release);
+}
+
+int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, size_t length, int release) noexcept {
   TraceDataEntry(gd, "RxReturnStringAndFree", result, text, length, release);
   return RxReturnDataAndFree(gd, result, text, length, release);
 }

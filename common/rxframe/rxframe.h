@@ -156,7 +156,15 @@ void RxTraceError(GlobalData *gd, const char *name, const char *format, ...) noe
 RXFRAME_API void RxWriteLine(GlobalData *gd, FILE *stream, const char *format, ...) noexcept RXFRAME_PRINTF(3, 4);
 
 // --- Argument checking and conversion ------------------------------------------------
-int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
+// Writes the error line of an argument count outside minimum to maximum (0: no
+// maximum); 1.
+int RxReportArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept;
+// 0 when argc is within minimum to maximum, else RxReportArgumentCount's 1. Inline:
+// every call of every function checks its count.
+inline int RxCheckArgumentCount(GlobalData *gd, const char *name, int argc, int minimum, int maximum) noexcept {
+  if (argc >= minimum && (maximum == 0 || argc <= maximum)) return 0;
+  return RxReportArgumentCount(gd, name, argc, minimum, maximum);
+}
 int RxStrToBool(GlobalData *gd, const RXSTRING *arg, int *result) noexcept;
 int RxStrToInt(GlobalData *gd, const RXSTRING *arg, int32_t *result) noexcept;
 int RxStrToShort(GlobalData *gd, const RXSTRING *arg, int16_t *result) noexcept;
@@ -176,7 +184,19 @@ int RxStrToDouble(GlobalData *gd, const RXSTRING *arg, double *result) noexcept;
 int RxStrToFloat(GlobalData *gd, const RXSTRING *arg, float *result) noexcept;
 int RxStrToPointer(GlobalData *gd, const RXSTRING *arg, void **result) noexcept;
 int RxBinaryStringToUINT8(GlobalData *gd, const RXSTRING *arg, uint8_t *result) noexcept;
-int RxCompareNoCase(GlobalData *gd, const char *one, const char *two, int count) noexcept;
+// Compares count bytes with the letters A to Z folded to lower case; the difference of
+// the first bytes that differ so folded, as signed chars. Inline: the name lookups
+// compare many rows for every call.
+inline int RxCompareNoCase(GlobalData *, const char *one, const char *two, int count) noexcept {
+  auto fold = [](char c) noexcept { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  for (int i = 0; i < count; ++i) {
+    // Names mostly come in the table's case: equal bytes need no folding.
+    if (one[i] == two[i]) continue;
+    const int difference = fold(one[i]) - fold(two[i]);
+    if (difference != 0) return difference;
+  }
+  return 0;
+}
 char *RxStrToUpper(GlobalData *gd, char *text) noexcept;
 
 // --- REXX variable access ------------------------------------------------------------
@@ -202,11 +222,49 @@ inline bool RxIsStemName(const RXSTRING &arg) noexcept {
          RxIsNamePrefix(arg.strptr, arg.strlength);
 }
 
+// Sets the variable, its name upper-cased in place first.
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept;
+// One set request of the variable pool: 0 when the variable was set (new or not), else
+// the pool's result.
+inline ULONG RxSetInPool(const char *name, size_t name_length, const char *value, size_t value_length) noexcept {
+  SHVBLOCK request;
+  request.shvnext = nullptr;
+  request.shvname = {name_length, const_cast<char *>(name)};
+  request.shvnamelen = name_length;
+  request.shvvalue = {value_length, const_cast<char *>(value)};
+  request.shvvaluelen = value_length;
+  request.shvcode = RXSHV_SET;
+  request.shvret = 0;
+  const ULONG rc = RexxVariablePool(&request);
+  return rc == RXSHV_NEWV ? 0 : rc;
+}
+// SetUpperCaseRexxVariable with its trace and debugging lines.
+int SetTracedRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                          size_t value_length) noexcept;
+// Sets a variable whose name is in upper case already. Inline: it runs for every element
+// of a stem, and the lines are prepared only when one is written.
+inline int SetUpperCaseRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                                    size_t value_length) noexcept {
+  if (!value) {
+    value = "";
+    value_length = 0;
+  }
+  if (gd->run_flags & (RUNFLAG_DEBUG | RUNFLAG_INTERNAL))
+    return SetTracedRexxVariable(gd, name, name_length, value, value_length);
+  return RxSetInPool(name, name_length, value, value_length) == 0 ? 0 : 1;
+}
 int SetRexxVariableNumber(GlobalData *gd, const RXSTRING *name, long value) noexcept;
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int suffix) noexcept;
 // The same for a name of the given length.
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTRING *value, int suffix) noexcept;
+// Fetches the variable name (of the given length, followed by suffix in decimal) into
+// buffer, which has room for capacity bytes, with no block allocated: its length (the
+// value is followed by a NUL byte); -1 when it is unset or cannot be fetched; -2 when
+// value and NUL do not fit (buffer then holds the value's first bytes).
+inline constexpr long long RXFRAME_FETCH_UNSET = -1;
+inline constexpr long long RXFRAME_FETCH_LONGER = -2;
+long long FetchRexxVariableInto(GlobalData *gd, const char *name, size_t length, int suffix, char *buffer,
+                                size_t capacity) noexcept;
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept;
 int GetRexxVariableULong(GlobalData *gd, const char *name, unsigned long *value, int suffix) noexcept;
 int DropRexxVariable(GlobalData *gd, char *name, size_t name_length) noexcept;
@@ -241,4 +299,6 @@ int RxReturnString(GlobalData *gd, PRXSTRING result, const char *text) noexcept;
 // With free nonzero the source is released after the copy; it must be an interpreter
 // block (platform::AllocInterpreterBlock).
 int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, int free) noexcept;
+// The same for a text whose length (up to its terminating NUL) the caller knows.
+int RxReturnStringAndFree(GlobalData *gd, PRXSTRING result, char *text, size_t length, int free) noexcept;
 int RxReturnDataAndFree(GlobalData *gd, PRXSTRING result, void *data, size_t length, int free) noexcept;

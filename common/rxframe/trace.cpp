@@ -69,8 +69,9 @@ GlobalData *EnterRxFunction(GlobalData *gd, const char *name, ULONG argc, PRXSTR
   // pass the names of their function tables, so a repeated call copies nothing.
   if (name != gd->current_function_source) {
     constexpr size_t kKept = sizeof gd->current_function - 1;
-    std::strncpy(gd->current_function, name, kKept);
-    gd->current_function[kKept] = '\0';
+    const size_t length = strnlen(name, kKept);
+    std::memcpy(gd->current_function, name, length);
+    gd->current_function[length] = '\0';
     gd->current_function_source = name;
   }
   return gd;

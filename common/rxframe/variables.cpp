@@ -198,39 +198,31 @@ int StemToNumberArray(GlobalData *gd, const RXSTRING *stem, Element **array) noe
 
 int SetRexxVariable(GlobalData *gd, char *name, size_t name_length, const char *value, size_t value_length) noexcept {
   UpperCase(name, name_length);
-  if (!value) {
-    value = "";
-    value_length = 0;
-  }
+  return SetUpperCaseRexxVariable(gd, name, name_length, value, value_length);
+}
+
+int SetTracedRexxVariable(GlobalData *gd, const char *name, size_t name_length, const char *value,
+                          size_t value_length) noexcept {
   // Values can hold URLs with passwords; the masked form is made only when a line shows it.
-  std::optional<RxShownText> shown;
-  if (gd->run_flags & (RUNFLAG_DEBUG | RUNFLAG_INTERNAL)) shown.emplace(value, value_length);
-  const char *shown_text = shown ? shown->data() : value;
-  const int shown_name = Shown(name_length, kSetShown);
-  const int shown_value = Shown(shown ? shown->size() : value_length, kSetShown);
+  const RxShownText shown(value, value_length);
   RxTraceInternal(gd, "SetRexxVariable", "\"%.*s\",%d,\"%.*s\",%d", static_cast<int>(name_length), name,
-                  static_cast<int>(name_length), shown ? shown->length() : 0, shown_text,
-                  static_cast<int>(value_length));
+                  static_cast<int>(name_length), shown.length(), shown.data(), static_cast<int>(value_length));
   const bool debug = gd->run_flags & RUNFLAG_DEBUG;
+  const int shown_name = Shown(name_length, kSetShown);
+  const int shown_value = Shown(shown.size(), kSetShown);
   if (debug)
     RxWriteLine(gd, gd->trace_stream, "*DEBUG* Setting variable \"%.*s\" to \"%.*s\".", shown_name, name, shown_value,
-                shown_text);
-  SHVBLOCK request{};
-  request.shvname = {name_length, name};
-  request.shvnamelen = name_length;
-  request.shvvalue = {value_length, const_cast<char *>(value)};
-  request.shvvaluelen = value_length;
-  request.shvcode = RXSHV_SET;
-  ULONG rc = RexxVariablePool(&request);
-  if (rc == 0 || rc == RXSHV_NEWV) {
+                shown.data());
+  const ULONG rc = RxSetInPool(name, name_length, value, value_length);
+  if (rc == 0) {
     if (debug)
       RxWriteLine(gd, gd->trace_stream, "*DEBUG* NOError Setting variable \"%.*s\" to \"%.*s\". %s.", shown_name, name,
-                  shown_value, shown_text, "OK");
+                  shown_value, shown.data(), "OK");
     return 0;
   }
   if (debug)
     RxWriteLine(gd, gd->trace_stream, "*DEBUG* Error Setting variable \"%.*s\" to \"%.*s\". %s.", shown_name, name,
-                shown_value, shown_text, PoolResultText(rc));
+                shown_value, shown.data(), PoolResultText(rc));
   return 1;
 }
 
@@ -253,6 +245,23 @@ RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, RXSTRING *value, int
 
 RXSTRING *GetRexxVariable(GlobalData *gd, const char *name, size_t length, RXSTRING *value, int suffix) noexcept {
   return FetchCopy(gd, name, length, value, suffix);
+}
+
+long long FetchRexxVariableInto(GlobalData *gd, const char *name, size_t length, int suffix, char *buffer,
+                                size_t capacity) noexcept {
+  RxTraceInternal(gd, "FetchRexxVariableInto", "%.*s,%d,%zu", static_cast<int>(length), name, suffix, capacity);
+  const ComposedName composed(name, length, suffix);
+  if (!composed.text()) return RXFRAME_FETCH_UNSET;
+  SHVBLOCK request{};
+  request.shvname = {composed.length(), const_cast<char *>(composed.text())};
+  request.shvnamelen = composed.length();
+  request.shvvalue = {capacity, buffer};
+  request.shvvaluelen = capacity;
+  request.shvcode = RXSHV_FETCH;
+  const ULONG rc = RexxVariablePool(&request);
+  if (rc == RXSHV_TRUNC) return RXFRAME_FETCH_LONGER;
+  if (rc != 0) return RXFRAME_FETCH_UNSET;
+  return static_cast<long long>(request.shvvalue.strlength);
 }
 
 int *GetRexxVariableNumber(GlobalData *gd, const char *name, int *value, int suffix) noexcept {

@@ -171,6 +171,11 @@ def check_urls(t, out, d):
     t.assertTrue(out.endswith("The server received: GET /echo?%s HTTP/1.1\n" % query), out)
 
 
+def check_rest(t, out, d):
+    t.assertEqual(out, 'Status 201\nPOST with Bearer lariat-token\nName: Ada Lovelace - born 1815\nActive\n'
+                  '2 notes:\n  wrote the first program\n  called it "a science of operations"\n')
+
+
 def check_crawl(t, out, d):
     lines = out.splitlines()
     t.assertEqual(lines[-1], "Crawled 40 pages, 21 failed, 0 not fetched")
@@ -200,8 +205,18 @@ CASES = [
     ("count_lines.rexx", "lariat", lambda d: [http("/bytes?lines=30000&chunked=1"), "XYZ"], check_count_lines),
     ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
     ("urls.rexx", "lariat", lambda d: [http("/echo")], check_urls),
+    ("rest.rexx", "lariat", lambda d: [http("/json"), "lariat-token"], check_rest),
     ("crawl.rexx", "lariat", lambda d: [http("/site/1")], check_crawl),
 ]
+
+
+def indented_block(path, heading):
+    """The first indented block of lines after heading in a Markdown file, unindented."""
+    with open(os.path.join(SOURCE_DIR, path), encoding="utf-8") as f:
+        text = f.read()
+    after = text[text.index(heading):]
+    block = re.search(r"\n\n((?: {4}.*\n)+)", after).group(1)
+    return "".join(line[4:] + "\n" for line in block.splitlines())
 
 # What an example writes to standard error, where it writes anything.
 STDERR_CHECKS = {"progress.rexx": check_progress_bar}
@@ -226,6 +241,14 @@ class Examples(LariatTestCase):
                 self.assertEqual(code, 0, out + err)
                 STDERR_CHECKS.get(name, lambda t, err: t.assertEqual(err, ""))(self, err)
                 check(self, out, self.dir)
+
+    def test_rest_example_of_the_readme(self):
+        program = indented_block("README.md", "## JSON for REST")
+        self.assertEqual(program, indented_block("docs/functions.md", "## JSON"), "the same in both")
+        self.write("readme_rest.rexx", program)
+        code, out, err = self.lariat(os.path.join(self.dir, "readme_rest.rexx"), http("/json"), "t0ken")
+        self.assertEqual((code, err), (0, ""), out + err)
+        self.assertEqual(out, "201 Ada Lovelace\nwrote the first program\n")
 
     def test_usage_without_arguments(self):
         for name, runner, args, check in CASES:

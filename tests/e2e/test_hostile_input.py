@@ -56,6 +56,26 @@ say curlerror.intcode answer.1
             with self.subTest(source=source):
                 self.expect(self.upload(source, stdin), data)
 
+    def test_a_regular_file_states_its_length_even_when_empty(self):
+        """/proc files state the size 0 but have bytes: only a file that is empty is sent so."""
+        with open("/proc/version", "rb") as f:
+            proc = f.read()
+        self.write("empty.txt", "")
+        self.write("some.txt", "some bytes\n")
+        program = ("parse arg url source\nh = CurlInit()\ncall CurlSetopt h, 'URL', url\n"
+                   "call CurlSetopt h, 'UPLOAD', 1\ncall CurlSetopt h, 'INFILE', source\n"
+                   "call CurlSetopt h, 'OUTFILE', 'echo.out'\ncall CurlPerform h\nsay curlerror.intcode\n")
+        for source, data, header in [("empty.txt", b"", b"Content-Length: 0"),
+                                     ("some.txt", b"some bytes\n", b"Content-Length: 11"),
+                                     ("/proc/version", proc, b"Transfer-Encoding: chunked")]:
+            with self.subTest(source=source):
+                code, out, err = self.run_program(program, INFO["http"]["url"] + "/echo", source)
+                self.assertEqual((code, out), (0, "0\n"), err)
+                with open(self.path("echo.out"), "rb") as f:
+                    head, body = f.read().split(b"\r\n\r\n", 1)
+                self.assertIn(header, head.split(b"\r\n"))
+                self.assertEqual(body, data)
+
     def test_a_refused_file_leaves_the_one_set_before(self):
         self.write("good.txt", "the good file\n")
         out = self.upload("refused")
@@ -157,12 +177,13 @@ class PrivateFiles(LariatTestCase):
         os.chmod(self.path("kept.log"), 0o644)
         program = ("parse arg url\nh = CurlInit()\ncall CurlSetopt h, 'URL', url'/cookies/set?a=1'\n"
                    "call CurlSetopt h, 'ERRFILE', 'new.log'\ncall CurlSetopt h, 'COOKIEJAR', 'jar.txt'\n"
-                   "call CurlSetopt h, 'VERBOSE', 1\ncall CurlSetopt h, 'OUTSTEM', 'b.'\ncall CurlPerform h\n"
+                   "call CurlSetopt h, 'VERBOSE', 1\ncall CurlSetopt h, 'HEADERFILE', 'headers.txt'\n"
+                   "call CurlSetopt h, 'OUTSTEM', 'b.'\ncall CurlPerform h\n"
                    "call CurlCleanup h\nh = CurlInit()\ncall CurlSetopt h, 'ERRFILE', 'kept.log'\n"
                    "call CurlCleanup h\ncall CurlVariable 'DEBUGFILE', 'variable.trace'\nsay curlerror.intcode\n")
         code, out, err = self.run_program(program, INFO["http"]["url"], switches=["-f", "switch.trace", "-v"])
         self.assertEqual((code, out), (0, "0\n"), err)
-        for name, mode in [("new.log", 0o600), ("jar.txt", 0o600), ("switch.trace", 0o600),
+        for name, mode in [("new.log", 0o600), ("jar.txt", 0o600), ("headers.txt", 0o600), ("switch.trace", 0o600),
                            ("variable.trace", 0o600), ("kept.log", 0o644)]:
             with self.subTest(file=name):
                 self.assertEqual(self.mode(name), mode)
@@ -176,6 +197,18 @@ class PrivateFiles(LariatTestCase):
         code, out, err = self.run_program(program)
         self.assertEqual((code, out.split()), (0, ["-6", "1"]), err)
         self.assertIn("Could not open trace file: pipe", err)
+
+    def test_no_file_option_waits_for_the_other_end_of_a_fifo(self):
+        """Nothing reads or writes the FIFO: a file to write is refused, one to read opens."""
+        os.mkfifo(self.path("pipe"))
+        cases = [("OUTFILE", "-6 LARIAT-06: Invalid filename: pipe: No such device or address"),
+                 ("HEADERFILE", "-6 LARIAT-06: Invalid filename: pipe: No such device or address"),
+                 ("ERRFILE", "-6 LARIAT-06: Invalid filename: pipe: No such device or address"),
+                 ("INFILE", "0 "), ("CAINFO", "0 ")]
+        program = "h = CurlInit()\n" + rexx_list([(o,) for o, _ in cases], "call CurlSetopt h, '%s', 'pipe'")
+        program = program.replace("say curlerror.intcode", "say curlerror.intcode curlerror.interrm")
+        code, out, err = self.run_program(program)
+        self.assertEqual((code, out.splitlines()), (0, [answer for _, answer in cases]), err)
 
 
 if __name__ == "__main__":

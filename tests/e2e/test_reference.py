@@ -109,13 +109,15 @@ class Reference(LariatTestCase):
                 "say CurlVariable('LISTGETINFO')\n"
                 "call CurlQueryFunction 'f.', 'A'\n"
                 "do i = 1 to f.0; call charout , f.i' '; end\n"
-                "say\n")
+                "say\n"
+                "say CurlVariable('LISTCURLOPT')\n")
         finally:
             case.tearDown()
         assert code_ == 0, out + err
         lines = out.split("\n")
         cls.options, cls.infos = listing(lines[0]), listing(lines[1])
         cls.functions = lines[2].split()
+        cls.curl_options = dict(word.partition(":")[::2] for word in lines[3].split())
 
     def test_functions(self):
         rows = table("Function", "Arguments", "Result")
@@ -186,6 +188,29 @@ class Reference(LariatTestCase):
         for (option, value), answer in zip(values, got[len(probes):]):
             with self.subTest(option=option, value=value):
                 self.assertIn(int(answer), (0, -1), "refused by the package (-1 is libcurl's own refusal)")
+
+    def test_every_option_of_libcurl_has_a_decision(self):
+        """Each name libcurl knows stands once in the decisions, under one its kind allows:
+        a newer libcurl's option fails here until it is judged."""
+        # Words that begin a decision, and the kinds CurlVariable('LISTCURLOPT') may show for it.
+        kinds = {"A row": None, "The name of a routine": {"ROUTINE"}, "The request body's size": {"OFF_T"},
+                 "The request body as a text": {"STRING"}, "A number": {"LONG", "VALUES", "OFF_T"},
+                 "A text": {"STRING", "BLOB"}, "A stem of lines": {"SLIST"}, "Refused with 18": {"UNSETTABLE"}}
+        seen = []
+        for decision, options in table("Decision", "Options"):
+            allowed = [k for start, k in kinds.items() if decision.startswith(start)]
+            self.assertEqual(len(allowed), 1, decision)
+            names = [code(o) for o in options.split(", ")]
+            seen += names
+            for name in names:
+                with self.subTest(option=name):
+                    self.assertIn(name, self.curl_options)
+                    kind = self.curl_options[name]
+                    if allowed[0] is None:
+                        self.assertNotIn(kind, {"UNSETTABLE", "ROUTINE"})
+                    else:
+                        self.assertIn(kind, allowed[0])
+        self.assertEqual(sorted(seen), sorted(self.curl_options), "every option of libcurl once")
 
     def test_information(self):
         rows = table("Information", "Kind", "libcurl information", "Meaning")

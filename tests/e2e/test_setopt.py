@@ -29,6 +29,9 @@ class Warnings(LariatTestCase):
              'WARNING: The option "ENCODING" is deprecated. Use option "ACCEPT_ENCODING" instead.\n'),
             (("curlopt_accept_encoding", "gzip"), ""),
             (("CURLOPT_USE_SSL", "ALL"), ""),
+            # Named values of libcurl's options are no numbers that failed.
+            (("PROXY_SSL_OPTIONS", "NO_REVOKE"), ""),
+            (("SOCKS5_AUTH", "BASIC"), ""),
         ]
         for call, warning in cases:
             with self.subTest(call=call):

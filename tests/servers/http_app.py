@@ -8,6 +8,7 @@ import base64
 import gzip
 import hashlib
 import http.server
+import json
 import secrets
 import socket
 import socketserver
@@ -109,6 +110,20 @@ class Request:
 def echo(req):
     """The request as received: request line, headers, empty line, body bytes."""
     req.send(200, req.raw_head() + req.body)
+
+
+def json_echo(req):
+    """A REST service's answer, pretty-printed over several lines: the request as a JSON
+    object (method, path, the Authorization and Content-Type headers) with the body, which
+    must be JSON, as "json" (null for none). A POST is answered 201."""
+    try:
+        body = json.loads(req.body) if req.body else None
+    except ValueError:
+        raise BadRequest("the body is not JSON")
+    reply = {"method": req.method, "path": req.path, "authorization": req.headers.get("Authorization"),
+             "content_type": req.headers.get("Content-Type"), "json": body}
+    text = json.dumps(reply, indent=2, ensure_ascii=False) + "\n"
+    req.send(201 if req.method == "POST" else 200, text.encode(), "application/json")
 
 
 def fixed_bytes(req):
@@ -458,6 +473,7 @@ def site(req):
 # servers.RAW_SERVERS.
 ROUTES = {
     "echo": echo,
+    "json": json_echo,
     "bytes": fixed_bytes,
     "drip": drip,
     "redirect": redirect,

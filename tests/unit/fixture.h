@@ -49,7 +49,11 @@ class RecordTest : public ::testing::Test {
     return text;
   }
 
-  void SetFunction(const char *name) { std::snprintf(gd->current_function, sizeof gd->current_function, "%s", name); }
+  // As RxSetFunctionName does it: the next EnterRxFunction copies its name whatever it is.
+  void SetFunction(const char *name) {
+    std::snprintf(gd->current_function, sizeof gd->current_function, "%s", name);
+    gd->current_function_source = nullptr;
+  }
 
   static std::string Thread() { return std::to_string(platform::ThreadId()); }
 

@@ -7,6 +7,7 @@
 #include "setopt.h"
 #include "state.h"
 #include "transfer.h"
+#include "unsetopt.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -111,6 +112,102 @@ TEST_F(OptionTable, EveryOptionOfLibcurlIsReachableByItsName) {
   }
   std::printf("options: %zu described, %zu reachable through libcurl's names, %zu that no REXX value can set\n",
               described, through_libcurl, unsettable);
+}
+
+// What a newer libcurl may bring that no REXX value can be, or that describes memory the
+// package holds: each is a decision of the package's, so each is named here.
+TEST_F(OptionTable, OptionsOfMemoryArePassedOnlyAsDecided) {
+  constexpr std::string_view kRefused[] = {
+      "CHUNK_BGN_FUNCTION",
+      "CHUNK_DATA",
+      "CHUNK_END_FUNCTION",
+      "CLOSESOCKETDATA",
+      "CLOSESOCKETFUNCTION",
+      "CONV_FROM_NETWORK_FUNCTION",
+      "CONV_FROM_UTF8_FUNCTION",
+      "CONV_TO_NETWORK_FUNCTION",
+      "CURLU",
+      "DEBUGDATA",
+      "ERRORBUFFER",
+      "FNMATCH_DATA",
+      "FNMATCH_FUNCTION",
+      "HSTSREADDATA",
+      "HSTSREADFUNCTION",
+      "HSTSWRITEDATA",
+      "HSTSWRITEFUNCTION",
+      "INTERLEAVEDATA",
+      "INTERLEAVEFUNCTION",
+      "IOCTLDATA",
+      "IOCTLFUNCTION",
+      "OPENSOCKETDATA",
+      "OPENSOCKETFUNCTION",
+      "PREREQDATA",
+      "PREREQFUNCTION",
+      "PROGRESSDATA",
+      "PROGRESSFUNCTION",
+      "RESOLVER_START_DATA",
+      "RESOLVER_START_FUNCTION",
+      "SEEKDATA",
+      "SEEKFUNCTION",
+      "SHARE",
+      "SOCKOPTDATA",
+      "SOCKOPTFUNCTION",
+      "SSH_HOSTKEYDATA",
+      "SSH_HOSTKEYFUNCTION",
+      "SSH_KEYDATA",
+      "SSH_KEYFUNCTION",
+      "SSL_CTX_DATA",
+      "SSL_CTX_FUNCTION",
+      "STREAM_DEPENDS",
+      "STREAM_DEPENDS_E",
+      "TRAILERDATA",
+      "TRAILERFUNCTION",
+      "XFERINFODATA",
+  };
+  std::vector<std::string_view> refused;
+  for (const curl_easyoption *option = curl_easy_option_next(nullptr); option; option = curl_easy_option_next(option))
+    if (ResolveOption(gd, option->name, AliasWarning::Quiet)->kind == LARIATOPT_CURL_UNSETTABLE)
+      refused.push_back(option->name);
+  EXPECT_EQ(refused, std::vector<std::string_view>(std::begin(kRefused), std::end(kRefused)));
+  // The body's pointer and size are the package's: set with their own kinds.
+  EXPECT_EQ(ResolveOption(gd, "COPYPOSTFIELDS", AliasWarning::Quiet)->kind, LARIATOPT_CURL_BODY);
+  EXPECT_EQ(ResolveOption(gd, "POSTFIELDSIZE", AliasWarning::Quiet)->kind, LARIATOPT_CURL_BODY_SIZE);
+  EXPECT_EQ(ResolveOption(gd, "POSTFIELDSIZE_LARGE", AliasWarning::Quiet)->kind, LARIATOPT_CURL_BODY_SIZE);
+  EXPECT_EQ(ResolveOption(gd, "POSTFIELDS", AliasWarning::Quiet)->kind, LARIATOPT_POST_FIELDS);
+}
+
+// Whether this libcurl takes a plain value for the option: one built without the
+// option's feature refuses every value.
+bool TakesAValue(const curl_easyoption &option) {
+  CURL *handle = curl_easy_init();
+  CURLcode code = CURLE_OK;
+  switch (option.type) {
+    case CURLOT_LONG:
+    case CURLOT_VALUES: code = curl_easy_setopt(handle, option.id, 1L); break;
+    case CURLOT_STRING: code = curl_easy_setopt(handle, option.id, "1"); break;
+    default: break;
+  }
+  curl_easy_cleanup(handle);
+  return code == CURLE_OK;
+}
+
+// Every option libcurl knows goes back to a default libcurl accepts, except those no
+// REXX value sets; every default named is one of a number option.
+TEST_F(OptionTable, EveryOptionUnsetsToADefaultLibcurlTakes) {
+  for (const NumberDefault &row : kNumberDefaults) {
+    const curl_easyoption *option = curl_easy_option_by_id(row.option);
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->type == CURLOT_LONG || option->type == CURLOT_VALUES || option->type == CURLOT_OFF_T)
+        << option->name;
+  }
+  std::unique_ptr<Transfer> transfer = Transfer::Create(gd);
+  for (const curl_easyoption *option = curl_easy_option_next(nullptr); option; option = curl_easy_option_next(option)) {
+    SCOPED_TRACE(option->name);
+    const std::string name = std::string("CURLOPT_") + option->name;
+    const bool unsettable = ResolveOption(gd, name, AliasWarning::Quiet)->kind == LARIATOPT_CURL_UNSETTABLE;
+    if (!TakesAValue(*option)) continue;
+    EXPECT_EQ(UnsetOneOption(gd, *transfer, Arg(name)), unsettable ? Outcome::Refused : Outcome::Set);
+  }
 }
 
 TEST_F(OptionTable, EveryInformationRowAnswers) {
@@ -224,6 +321,32 @@ TEST_F(Lookup, NamedValuesWithinTheirKind) {
       EXPECT_EQ(row->value, c.value);
     }
   }
+}
+
+// The index by initial must find what a walk through the whole table finds: for every
+// prefix of every name, in either case, also where an exact row follows a longer one.
+template <typename Row, size_t N, typename Fits>
+void ExpectIndexAgreesWithTable(GlobalData *gd, const Row (&rows)[N], const InitialIndex<N> &index, Fits fits) {
+  for (const Row &row : rows) {
+    for (size_t length = 0; length <= row.name.size() + 1; ++length) {
+      std::string given(row.name.substr(0, length));
+      if (length > row.name.size()) given += 'S';
+      for (bool lower : {false, true}) {
+        if (lower) std::transform(given.begin(), given.end(), given.begin(), ::tolower);
+        SCOPED_TRACE(given);
+        EXPECT_EQ(FindNamedRow(gd, rows, index, given, fits), FindNamedRow(gd, rows, given, fits));
+      }
+    }
+  }
+}
+
+TEST_F(Lookup, TheIndexByInitialFindsWhatTheWholeTableDoes) {
+  ExpectIndexAgreesWithTable(gd, kOptionTable, kOptionIndex, [](const OptionEntry &) { return true; });
+  ExpectIndexAgreesWithTable(gd, kInfoTable, IndexByInitial(kInfoTable), [](const InfoEntry &) { return true; });
+  for (OptionKind kind : {LARIATOPT_AUTH, LARIATOPT_FTP_CREATE_DIR, LARIATOPT_RTSPREQUEST, LARIATOPT_HTTPVERSION})
+    ExpectIndexAgreesWithTable(gd, kOptionValueTable, kOptionValueIndex,
+                               [kind](const OptionValueEntry &row) { return row.kind == kind; });
+  EXPECT_EQ(kOptionIndex.start[256], std::size(kOptionTable) - 1) << "every named row in the index";
 }
 
 // A transfer and the record's error state, fresh for each test.

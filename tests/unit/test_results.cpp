@@ -167,6 +167,16 @@ TEST_F(Results, DataIsCopiedExactlyAndReleasedOnRequest) {
                            EntryLine("RxReturnDataAndFree", address + ",\"hello\" Length: 5 Free: 1") +
                            "++ Exit CurlEscape with length: 5: Data: \r\n");
 
+  // A caller that knows the length gets the same result and lines.
+  char known[] = "hello";
+  Result known_result;
+  const std::string known_address = Address(&known_result.rx);
+  EXPECT_EQ(RxReturnStringAndFree(gd, &known_result.rx, known, 5, 0), 0);
+  EXPECT_EQ(known_result.Text(), "hello");
+  EXPECT_EQ(Written(), EntryLine("RxReturnStringAndFree", known_address + ",\"hello\" Length: 5 Free: 0") +
+                           EntryLine("RxReturnDataAndFree", known_address + ",\"hello\" Length: 5 Free: 0") +
+                           "++ Exit CurlEscape with length: 5: Data: \r\n");
+
   Result string_result;
   EXPECT_EQ(RxReturnString(gd, &string_result.rx, "ok"), 0);
   const std::string string_address = Address(&string_result.rx);

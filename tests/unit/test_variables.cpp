@@ -56,6 +56,21 @@ TEST(Variables, FetchCopiesValuesAndComposesSuffixes) {
   });
 }
 
+TEST(Variables, FetchIntoACallersBufferTellsItsLengthOrThatItIsLonger) {
+  RunRexx("empty = ''; line.3 = 'a'||'00'x||'bc'; call probe", [](GlobalData *gd) {
+    char buffer[8];
+    std::memset(buffer, '-', sizeof buffer);
+    EXPECT_EQ(FetchRexxVariableInto(gd, "line.", 5, 3, buffer, 5), 4);
+    EXPECT_EQ(std::string(buffer, 6), std::string("a\0bc\0-", 6)) << "the value and its NUL";
+    // The NUL needs room too: a value as long as the buffer does not fit.
+    std::memset(buffer, '-', sizeof buffer);
+    EXPECT_EQ(FetchRexxVariableInto(gd, "line.", 5, 3, buffer, 4), RXFRAME_FETCH_LONGER);
+    EXPECT_EQ(buffer[4], '-') << "nothing past the buffer";
+    EXPECT_EQ(FetchRexxVariableInto(gd, "LINE.", 5, 4, buffer, sizeof buffer), RXFRAME_FETCH_UNSET);
+    EXPECT_EQ(FetchRexxVariableInto(gd, "empty", 5, -1, buffer, sizeof buffer), 0);
+  });
+}
+
 TEST(Variables, FetchNumberFollowsTheIntegerRules) {
   RunRexx("a = ' 5'; b = '-12'; c = ''; d = '4294967297'; call probe", [](GlobalData *gd) {
     TraceCapture capture(gd);

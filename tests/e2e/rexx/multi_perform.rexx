@@ -58,7 +58,10 @@ bad.6 = "'twice.'";                     code.6 = -17
 bad.7 = "'one.', 'notastem'";           code.7 = -8
 bad.8 = "'one.', , 'x'";                code.8 = -2
 bad.9 = "'one.', , -1";                 code.9 = -2
-bad.0 = 9
+/* Counts past libcurl's long would wrap into another limit. */
+bad.10 = "'one.', , 2147483648";        code.10 = -2
+bad.11 = "'one.', , 4294967297";        code.11 = -2
+bad.0 = 11
 neg.0 = -1; gap.0 = 2; gap.1 = h.1
 stale.0 = 2; stale.1 = h.1; stale.2 = freed
 twice.0 = 2; twice.1 = h.1; twice.2 = h.1
@@ -70,6 +73,8 @@ end
 none.0 = 0
 call check CurlMultiPerform('none.', 'r.') r.0 curlerror.intcode, '0 0 0'
 call check CurlMultiPerform('one.') untouched.0, '0 1'
+call CurlSetopt h.1, 'OUTSTEM', 'most.'
+call check CurlMultiPerform('one.', , 2147483647) curlerror.intcode most.0, '0 0 1'
 
 do i = 1 to h.0
   call CurlCleanup h.i

@@ -79,6 +79,16 @@ do i = 1 to r.0
 end
 n = r.0
 call check r.1 '/' empty '/' r.n, 'HTTP/1.1 302 Found / 2 / '
+/* The empty name is no stem: refused, the stem set before stays. */
+call CurlSetopt h, 'URL', http'/bytes?lines=2'
+call CurlSetopt h, 'OUTSTEM', 'kept.'
+call CurlSetopt h, 'OUTSTEM', ''
+call check curlerror.intcode, -8
+call CurlSetopt h, 'HEADERSTEM', 'heads.'
+call CurlSetopt h, 'HEADERSTEM', ''
+call check curlerror.intcode, -8
+call CurlPerform h
+call check curlerror.intcode kept.0 (heads.0 > 0), '0 2 1'
 call CurlCleanup h
 say 'ok'
 exit 0

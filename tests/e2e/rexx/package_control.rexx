@@ -4,8 +4,10 @@ names = 'CURLINIT CURLCLEANUP CURLSETOPT CURLRESET CURLPERFORM CURLGETINFO CURLF
   'CURLFORMFREE CURLESCAPE CURLUNESCAPE CURLMIMEINIT CURLMIMEFREE CURLMIMEADDPART',
   'CURLMIMETYPE CURLMIMENAME CURLMIMEDATA CURLMIMEFILENAME CURLMIMEFILEDATA',
   'CURLMIMEHEADERS CURLMIMESUBPARTS CURLMIMEENCODER CURLVARIABLE CURLQUERYFUNCTION',
-  'CURLDROPFUNCS CURLLOADFUNCS CURLMULTIPERFORM',
+  'CURLDROPFUNCS CURLLOADFUNCS CURLMULTIPERFORM CURLUNSETOPT',
   'CURLURLPARSE CURLURLGET CURLURLBUILD CURLURLRESOLVE CURLURLQUERY',
+  'CURLJSONPARSE CURLJSONGET CURLJSONTYPE CURLJSONCOUNT CURLJSONKEYS CURLJSONNEW',
+  'CURLJSONSET CURLJSONTEXT CURLJSONQUOTE CURLJSONFREE',
   'CURLMULTIINIT CURLMULTIADD CURLMULTIREMOVE CURLMULTIWAIT CURLMULTISETOPT CURLMULTICLEANUP',
   'CURLSHAREINIT CURLSHARESETOPT CURLSHARECLEANUP CURLDUPHANDLE'
 call check CurlQueryFunction('f.', 'A') f.0 listed('F.'), '0' words(names) names
@@ -28,6 +30,16 @@ do i = 1 to query.0
 end
 call check incorrect('CurlQueryFunction()'), 40
 call check incorrect("CurlQueryFunction('x', 'A', 'y')"), 40
+/* A wrong number of arguments clears the error still shown, and sets none. */
+h = CurlInit()
+call CurlSetopt h, 'NOSUCHOPTION', 1
+call check curlerror.intcode, -3
+signal on syntax name wrongcount
+call CurlSetopt h, 'URL'
+wrongcount:
+signal off syntax
+call check rc curlerror.intcode '['curlerror.interrm']', '40 0 []'
+call CurlCleanup h
 
 /* CurlLoadFuncs again: the package restarts (error prefix back to its default), the
    functions stay, the version variables appear. */

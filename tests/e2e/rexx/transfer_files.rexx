@@ -48,16 +48,21 @@ call CurlPerform h
 call check contents('back.bin') == data, 1
 
 /* Names that cannot be used. */
+/* The message names the file and the system's reason. */
 call CurlSetopt h, 'INFILE', '.'
-call check curlerror.interrm, 'LARIAT-06: Invalid filename'
+call check curlerror.interrm, 'LARIAT-06: Invalid filename: .: Is a directory'
 call CurlSetopt h, 'INFILE', 'no/such/file'
-call check curlerror.interrm, 'LARIAT-06: Invalid filename'
+call check curlerror.interrm, 'LARIAT-06: Invalid filename: no/such/file: No such file or directory'
 call CurlSetopt h, 'OUTFILE', 'no/such/dir/out.txt'
-call check curlerror.interrm, 'LARIAT-06: Invalid filename'
+call check curlerror.interrm, 'LARIAT-06: Invalid filename: no/such/dir/out.txt: No such file or directory'
+call CurlSetopt h, 'HEADERFILE', 'no/such/dir/head.txt'
+call check curlerror.interrm, 'LARIAT-06: Invalid filename: no/such/dir/head.txt: No such file or directory'
+call CurlSetopt h, 'ERRFILE', '.'
+call check curlerror.interrm, 'LARIAT-06: Invalid filename: .: Is a directory'
 call CurlSetopt h, 'CAINFO', 'missing.pem'
-call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename -6'
+call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename: missing.pem: No such file or directory -6'
 call CurlSetopt h, 'CAINFO', '.'
-call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename -6', 'a directory'
+call check curlerror.interrm curlerror.intcode, 'LARIAT-06: Invalid filename: .: Is a directory -6', 'a directory'
 /* A FIFO that no one writes to is checked without waiting for a writer. */
 'mkfifo ca.fifo'
 call CurlSetopt h, 'CAINFO', 'ca.fifo'
