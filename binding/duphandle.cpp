@@ -44,6 +44,9 @@ std::unique_ptr<Transfer> Transfer::Copy(const Transfer &original) noexcept {
     return nullptr;
   }
   copy->receive_limit_ = original.receive_limit_;
+  copy->request_body_ = original.request_body_;
+  // An upload from a file the copy does not have is no body of the copy's.
+  if (original.upload_.kind == Source::Kind::File) copy->request_body_.kind = RequestBody::Kind::None;
   // libcurl copied the original's callback data, stream pointers and error buffer.
   Transfer *self = copy.get();
   bool installed = copy->InstallBody() == CURLE_OK && copy->InstallHeader() == CURLE_OK &&

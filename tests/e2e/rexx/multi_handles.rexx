@@ -143,12 +143,13 @@ said = ''
 call CurlMultiAdd m, h.1
 call CurlMultiAdd m, h.2
 got = ''
-do 100 while words(got) < 2
+both = 0
+do 100 until both
   call CurlMultiWait m, 'done.'
   do j = 1 to done.0; got = got done.j'='done.j.code; end
+  both = wordpos(h.2'=42', got) > 0 & wordpos(h.1'=0', got) > 0
 end
-call check said, '-16 0', 'the routine'
-call check wordpos(h.2'=42', got) > 0 & wordpos(h.1'=0', got) > 0, 1, got
+call check said both, '-16 0 1', got
 call CurlGetinfo h.2, 'RESPONSE_CODE'
 call check curlerror.intcode, -5, 'ended by the routine'
 h.2 = CurlInit()

@@ -100,7 +100,7 @@ call CurlShareSetopt p, 'UNSHARE', 'PSL'
 call check curlerror.intcode curlerror.curlcode curlerror.curlerrm, '-1 1 CURLSHE_BAD_OPTION'
 call CurlShareCleanup p
 call CurlCleanup a
-call CurlSetopt b, 'SHARE', ''
+call CurlUnsetopt b, 'SHARE'
 call CurlShareCleanup d
 call check curlerror.intcode, 0
 call CurlShareCleanup d
