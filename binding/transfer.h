@@ -130,8 +130,8 @@ class Transfer {
   // The multi handle the transfer was added to (0: none).
   HandleNumber multi_handle() const noexcept { return multi_handle_; }
   void set_multi_handle(HandleNumber number) noexcept { multi_handle_ = number; }
-  // The share libcurl's handle uses (null: none); CurlReset keeps it, as libcurl does.
-  CURLSH *share() const noexcept { return share_; }
+  // The share libcurl's handle uses (null: none), for its copies; CurlReset keeps it, as
+  // libcurl does.
   void set_share(CURLSH *share) noexcept { share_ = share; }
 
   // Keeps a value that libcurl refers to for an option, in place of what the option kept
