@@ -9,6 +9,7 @@
 #include "private_file.h"
 #include "redact.h"
 #include "set_values.h"
+#include "share.h"
 #include "transfer.h"
 
 #include <curl/curl.h>
@@ -301,7 +302,10 @@ Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option,
     case LARIATOPT_CURL_OFF_T: return SetCurlOffT(gd, transfer, *row, value);
     case LARIATOPT_CURL_STRING: return SetCurlString(gd, transfer, *row, value);
     case LARIATOPT_CURL_BLOB: return SetCurlBlob(gd, transfer, *row, value);
-    case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row->name); return Outcome::Refused;
+    case LARIATOPT_CURL_UNSETTABLE:
+      if (row->option == CURLOPT_SHARE) return SetShare(gd, transfer, value);
+      LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row->name);
+      return Outcome::Refused;
     case LARIATOPT_CURL_ROUTINE:
     case LARIATOPT_CURL_SLIST:
     case LARIATOPT_LIST:
