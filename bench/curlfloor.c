@@ -8,6 +8,11 @@
                                         COUNT transfers at once on one multi handle,
                                         each body into memory; with CAFILE, HTTP/2 over
                                         TLS on one connection; prints the connections made
+     curlfloor pipeline URL COUNT PARALLEL SIZE
+                                        COUNT transfers of URL?n=1 to URL?n=COUNT, at most
+                                        PARALLEL at once on one multi handle, each easy
+                                        handle taking the next URL as its transfer ends;
+                                        prints the count
    Each mode checks its result (file size, response codes, body sizes) and exits 1
    when a check fails. */
 #include <sys/stat.h>
@@ -123,12 +128,68 @@ static void multi(const char *url, long long count, long long size, const char *
   printf("%ld\n", connections);
 }
 
+/* Gives easy handle h the next URL of the pipeline and adds it. */
+static void pipe_start(CURLM *m, CURL *h, struct body *b, const char *url, long long n) {
+  char target[4096];
+  snprintf(target, sizeof target, "%s?n=%lld", url, n);
+  b->length = 0;
+  check_curl(curl_easy_setopt(h, CURLOPT_URL, target), "URL");
+  if (curl_multi_add_handle(m, h) != CURLM_OK) FAIL("curl_multi_add_handle failed");
+}
+
+static void pipeline(const char *url, long long count, long long parallel, long long size) {
+  CURLM *m = curl_multi_init();
+  CURL **h = calloc((size_t)parallel, sizeof *h);
+  struct body *b = calloc((size_t)parallel, sizeof *b);
+  if (!m || !h || !b || parallel < 1) FAIL("out of memory");
+  long long started = 0, ended = 0;
+  for (long long i = 0; i < parallel; i++) {
+    if (!(h[i] = curl_easy_init())) FAIL("curl_easy_init failed");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_WRITEFUNCTION, body_write), "WRITEFUNCTION");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_WRITEDATA, &b[i]), "WRITEDATA");
+    check_curl(curl_easy_setopt(h[i], CURLOPT_PRIVATE, (char *)&b[i]), "PRIVATE");
+    if (started < count) pipe_start(m, h[i], &b[i], url, ++started);
+  }
+  while (ended < count) {
+    int running = 0;
+    if (curl_multi_perform(m, &running) != CURLM_OK) FAIL("curl_multi_perform failed");
+    CURLMsg *msg;
+    int left;
+    while ((msg = curl_multi_info_read(m, &left))) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL *done = msg->easy_handle;
+      check_curl(msg->data.result, "transfer");
+      char *private = NULL;
+      long code = 0;
+      check_curl(curl_easy_getinfo(done, CURLINFO_PRIVATE, &private), "PRIVATE");
+      check_curl(curl_easy_getinfo(done, CURLINFO_RESPONSE_CODE, &code), "RESPONSE_CODE");
+      struct body *body = (struct body *)private;
+      if (code != 200 || (long long)body->length != size)
+        FAIL("transfer %lld: code %ld, %zu bytes, expected 200 and %lld", ended + 1, code, body->length, size);
+      curl_multi_remove_handle(m, done);
+      ++ended;
+      if (started < count) pipe_start(m, done, body, url, ++started);
+    }
+    if (ended < count && curl_multi_poll(m, NULL, 0, 1000, NULL) != CURLM_OK) FAIL("curl_multi_poll failed");
+  }
+  for (long long i = 0; i < parallel; i++) {
+    curl_easy_cleanup(h[i]);
+    free(b[i].data);
+  }
+  free(h);
+  free(b);
+  curl_multi_cleanup(m);
+  printf("%lld\n", ended);
+}
+
 int main(int argc, char **argv) {
-  const int wanted = argc > 1 && strcmp(argv[1], "count") == 0 ? 4 : 5;
+  const int wanted = argc > 1 && strcmp(argv[1], "count") == 0      ? 4
+                     : argc > 1 && strcmp(argv[1], "pipeline") == 0 ? 6
+                                                                    : 5;
   if (argc != wanted && !(argc == 6 && strcmp(argv[1], "multi") == 0))
     FAIL(
         "usage: curlfloor download URL FILE SIZE | count URL SIZE | gets URL COUNT SIZE"
-        " | escape TEXT COUNT EXPECT | multi URL COUNT SIZE [CAFILE]");
+        " | escape TEXT COUNT EXPECT | multi URL COUNT SIZE [CAFILE] | pipeline URL COUNT PARALLEL SIZE");
   check_curl(curl_global_init(CURL_GLOBAL_DEFAULT), "global init");
   CURL *h = curl_easy_init();
   if (!h) FAIL("curl_easy_init failed");
@@ -142,6 +203,8 @@ int main(int argc, char **argv) {
     escape(h, argv[2], number(argv[3]), argv[4]);
   else if (strcmp(argv[1], "multi") == 0)
     multi(argv[2], number(argv[3]), number(argv[4]), argc == 6 ? argv[5] : NULL);
+  else if (strcmp(argv[1], "pipeline") == 0)
+    pipeline(argv[2], number(argv[3]), number(argv[4]), number(argv[5]));
   else
     FAIL("unknown mode %s", argv[1]);
   curl_easy_cleanup(h);

@@ -1,12 +1,22 @@
-"""A loopback HTTP/1.1 server that answers every request after a fixed delay with the
-same small body, keeping connections open; for the parallel-transfer benchmark.
+"""A loopback HTTP/1.1 server that answers every request after a delay with the same
+small body, keeping connections open; for the parallel-transfer benchmarks. The delay is
+DELAY_MS, or for a request whose query holds n=K, 10 + 10 * (K mod 19) ms: from 10 to
+190 ms, varying with the URL's number as real servers' answers do.
 
     python3 delay.py BODYFILE DELAY_MS
 
 Listens on a free port of 127.0.0.1 and prints it as its first line of output."""
 
 import asyncio
+import re
 import sys
+
+NUMBERED = re.compile(rb"^[A-Z]+ [^ ?]*\?(?:[^ ]*&)?n=(\d+)")
+
+
+def delay_of(head, delay):
+    numbered = NUMBERED.match(head)
+    return (10 + 10 * (int(numbered.group(1)) % 19)) / 1000.0 if numbered else delay
 
 
 async def serve(reader, writer, answer, delay):
@@ -15,7 +25,7 @@ async def serve(reader, writer, answer, delay):
             head = await reader.readuntil(b"\r\n\r\n")
             if not head:
                 break
-            await asyncio.sleep(delay)
+            await asyncio.sleep(delay_of(head, delay))
             writer.write(answer)
             await writer.drain()
     except (asyncio.IncompleteReadError, ConnectionError):

@@ -3,7 +3,7 @@
 #
 #   bench/run.sh            all benchmarks, 5 interleaved repetitions each
 #   REPS=3 bench/run.sh     fewer repetitions
-#   ONLY=ad bench/run.sh    a subset of the benchmarks a to n
+#   ONLY=ad bench/run.sh    a subset of the benchmarks a to n and p
 #   ONLY=l bench/run.sh     only the instruction counts (under callgrind, a few minutes)
 #
 # Builds a Release tree in build-bench/ (BUILD=dir to change), serves generated data
@@ -15,7 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BENCH=$ROOT/bench
 BUILD=${BUILD:-$ROOT/build-bench}
 REPS=${REPS:-5}
-ONLY=${ONLY:-abcdefghijklmn}
+ONLY=${ONLY:-abcdefghijklmnp}
 LINES=5162220     # "line NNNNNNN\n" is 13 bytes: 67108860 bytes, just under 64 MiB
 COPIES=16         # the download is 16 copies of that body: just under 1 GiB
 GETS=5000
@@ -29,6 +29,9 @@ PARALLEL=200     # GETs at once (f), each answered after DELAY_MS
 DELAY_MS=50
 H2_GETS=1000     # GETs multiplexed over one HTTP/2 connection (g)
 SCALES="50000 200000"   # elements of the lists and MIME structures of (k)
+PIPE_GETS=5000   # GETs of (p), at most PIPE_PARALLEL at once, each delayed 10 to 190 ms by its number
+PIPE_PARALLEL=20
+PIPE_LONG=50000  # (p)'s GETs of the run whose memory is compared
 # The instruction counts of (l): small enough for callgrind, which runs some 50 times slower.
 COUNT_LINES=161319      # lines of a body just under 2 MiB
 COUNT_GETS=1000
@@ -189,8 +192,8 @@ done
 URL=http://127.0.0.1:$PORT
 H2URL=https://127.0.0.1:$((PORT + 1))
 
-# The delaying server of (f): it prints the port it listens on.
-if wants f; then
+# The delaying server of (f) and (p): it prints the port it listens on.
+if wants f || wants p; then
   $PYTHON "$BENCH/delay.py" "$WORK/www/small.txt" $DELAY_MS > "$WORK/delay.port" 2> "$WORK/delay.log" &
   DELAY_PID=$!
   for ((t = 0; t < 50; t++)); do
@@ -573,6 +576,32 @@ if wants l; then
     "$(more l6.lariat.own)" 1.3 C
 fi
 
+PIPE_TEXT=
+if wants p; then
+  say "(p) $PIPE_GETS GETs delayed 10 to 190 ms, at most $PIPE_PARALLEL at once, handles reused"
+  for ((r = 0; r < REPS; r++)); do
+    measure p.wait "$LARIAT" "$BENCH/pipeline.rexx" wait "$DELAY_URL" $PIPE_GETS $PIPE_PARALLEL $SMALL_LINES
+    measure p.c "$CURLFLOOR" pipeline "$DELAY_URL" $PIPE_GETS $PIPE_PARALLEL $SMALL_SIZE
+    [ $HAVE_PYCURL = 0 ] ||
+      measure p.pycurl $PYTHON "$BENCH/pycurl_bench.py" pipeline "$DELAY_URL" $PIPE_GETS $PIPE_PARALLEL $SMALL_SIZE
+    measure p.batches "$LARIAT" "$BENCH/pipeline.rexx" batches "$DELAY_URL" $PIPE_GETS $PIPE_PARALLEL $SMALL_LINES
+  done
+  # Ten times the GETs, once: nothing may grow with the number of URLs.
+  measure p.long "$LARIAT" "$BENCH/pipeline.rexx" wait "$DELAY_URL" $PIPE_LONG $PIPE_PARALLEL $SMALL_LINES
+  row "(p) $PIPE_GETS delayed GETs: CurlMultiWait" p.wait p.c
+  row "    C, libcurl multi, refilled (floor)" p.c p.c
+  [ $HAVE_PYCURL = 0 ] || row "    pycurl CurlMulti, refilled" p.pycurl p.c
+  row "    CurlMultiPerform, batches of $PIPE_PARALLEL" p.batches p.c
+  read -r long_us long_peak long_count < "$RES/p.long"
+  PIPE_TEXT=$(printf '(p) %d GETs through CurlMultiWait in %.1f s, peak %.1f MiB (%.1f MiB at %d)' "$long_count" \
+    "$(awk -v u="$long_us" 'BEGIN { print u / 1e6 }')" "$(awk -v k="$long_peak" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v k="$(peak p.wait)" 'BEGIN { print k / 1024 }')" $PIPE_GETS)
+  verdict "(p) CurlMultiWait time vs floor" "$(ratio p.wait p.c)" "<=" 1.2
+  verdict "(p) batches time vs CurlMultiWait" "$(ratio p.batches p.wait)" ">=" 1
+  verdict "(p) peak memory, $PIPE_LONG vs $PIPE_GETS GETs, +MiB" \
+    "$(awk -v a="$long_peak" -v b="$(peak p.wait)" 'BEGIN { printf "%.2f", (a - b) / 1024 }')" "<=" 2
+fi
+
 # --- the table -------------------------------------------------------------------------
 printf '\n%-38s %9s %9s %9s %9s %9s\n' "benchmark ($REPS runs, $(nproc) cores)" "median s" "figure" \
   "vs floor" "peak MiB" "vs floor"
@@ -594,5 +623,6 @@ if [ -s "$COUNTS" ]; then
   echo "the interpreter's (the program's clauses and calls, its variable pool), libcurl's work for lariat's"
   echo "calls, and start-up."
 fi
+[ -z "$PIPE_TEXT" ] || echo "$PIPE_TEXT"
 echo "Targets:"
 cat "$VERDICTS"

@@ -2,6 +2,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "multi_handle.h"
 #include "transfer.h"
 
 LARIAT_FUNCTION(CurlInit) {
@@ -28,6 +29,9 @@ LARIAT_FUNCTION(CurlCleanup) {
   if (!gd) return 1;
   std::optional<Transfer *> transfer = TransferArgument(gd, argv[0], TransferUse::Ends);
   if (!transfer) return RxReturnNumber(gd, result, RowOf(Error::InvalidHandle).number);
+  // A transfer in a multi handle leaves it first, unless the multi handle is waiting: the
+  // wait's run then ends it by abort, as any run does.
+  if (*transfer && (*transfer)->multi_handle()) LeaveMultiHandle(gd, **transfer);
   if (*transfer) Handles(gd).RemoveTransfer((*transfer)->number());
   return RxReturnString(gd, result, "");
 }

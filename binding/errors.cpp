@@ -211,8 +211,12 @@ void ClearCURLError(GlobalData *gd) noexcept {
 }
 
 void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noexcept {
+  ReportNamedCurlFailure(gd, file, line, code, CurlErrorName(code));
+}
+
+void ReportNamedCurlFailure(GlobalData *gd, const char *file, int line, int code, const char *name) noexcept {
   SetIntError(gd, file, line, Error::CurlError);
-  SetCURLError(gd, code, CurlErrorName(code));
+  SetCURLError(gd, code, name);
 }
 
 const char *CurlErrorName(int code) noexcept {

@@ -49,6 +49,9 @@ int SetNulValueError(GlobalData *gd, const char *file, int line, std::string_vie
 // A failed libcurl call: internal error 1, then the libcurl pair with the code's name.
 void ReportCurlFailure(GlobalData *gd, const char *file, int line, int code) noexcept;
 #define LARIAT_CURL_ERROR(gd, code) ReportCurlFailure((gd), __FILE_NAME__, __LINE__, (code))
+// The same for an answer of libcurl's multi or share interface, with its name.
+void ReportNamedCurlFailure(GlobalData *gd, const char *file, int line, int code, const char *name) noexcept;
+#define LARIAT_CURL_ANSWER(gd, code, name) ReportNamedCurlFailure((gd), __FILE_NAME__, __LINE__, (code), (name))
 
 // The name of one of libcurl's result codes 0 to 92, or libcurl's own text for a code past the table.
 const char *CurlErrorName(int code) noexcept;

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 #include "json_document.h"
+#include "multi_handle.h"
+#include "share.h"
 #include "state.h"
 #include "transfer.h"
 
@@ -100,6 +102,17 @@ HandleNumber HandleRegistry::Add(std::unique_ptr<JsonDocument> document) noexcep
   return Insert(Entry{HandleKind::Json, nullptr, nullptr, {}, std::move(document)});
 }
 
+HandleNumber HandleRegistry::Add(std::unique_ptr<MultiHandle> multi) noexcept {
+  MultiHandle *raw = multi.get();
+  const HandleNumber number = Insert(Entry{HandleKind::Multi, nullptr, nullptr, {}, nullptr, std::move(multi)});
+  if (number) raw->set_number(number);
+  return number;
+}
+
+HandleNumber HandleRegistry::Add(std::unique_ptr<ShareHandle> share) noexcept {
+  return Insert(Entry{HandleKind::Share, nullptr, nullptr, {}, nullptr, nullptr, std::move(share)});
+}
+
 HandleRegistry::Entry *HandleRegistry::Find(HandleNumber number, HandleKind kind) noexcept {
   Entry *entry = nullptr;
   if (number && number == cached_number_) {
@@ -145,6 +158,28 @@ void HandleRegistry::RemoveDocuments(HandleNumber number) noexcept {
   cached_ = nullptr;
 }
 
+MultiHandle *HandleRegistry::FindMulti(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Multi);
+  return entry ? entry->multi.get() : nullptr;
+}
+
+ShareHandle *HandleRegistry::FindShare(HandleNumber number) noexcept {
+  Entry *entry = Find(number, HandleKind::Share);
+  return entry ? entry->share.get() : nullptr;
+}
+
+void HandleRegistry::Erase(HandleNumber number, HandleKind kind) noexcept {
+  auto found = live_.find(number);
+  if (found == live_.end() || found->second.kind != kind) return;
+  live_.erase(found);
+  cached_number_ = 0;
+  cached_ = nullptr;
+}
+
+void HandleRegistry::RemoveMulti(HandleNumber number) noexcept { Erase(number, HandleKind::Multi); }
+
+void HandleRegistry::RemoveShare(HandleNumber number) noexcept { Erase(number, HandleKind::Share); }
+
 void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
   auto found = live_.find(number);
   if (found == live_.end() || found->second.kind != HandleKind::Easy) return;
@@ -182,7 +217,8 @@ void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
 }
 
 void HandleRegistry::Clear() noexcept {
-  // Transfers first: they may hold structures, and structures hold nothing of theirs.
+  // Transfers first: they may hold structures, be in a multi handle or use a share, and
+  // none of those holds anything of theirs.
   for (auto it = live_.begin(); it != live_.end();)
     it = it->second.kind == HandleKind::Easy ? live_.erase(it) : std::next(it);
   live_.clear();
@@ -249,4 +285,27 @@ std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, 
 
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
   return Convert(gd, arg, &HandleRegistry::FindPart);
+}
+
+namespace {
+
+template <typename Found>
+std::optional<Found> ConvertLive(GlobalData *gd, const RXSTRING &arg,
+                                 Found (HandleRegistry::*find)(HandleNumber)) noexcept {
+  std::optional<Found> found = Convert(gd, arg, find);
+  if (found && !*found) {
+    LARIAT_RAISE(gd, Error::InvalidHandle);
+    return std::nullopt;
+  }
+  return found;
+}
+
+}  // namespace
+
+std::optional<MultiHandle *> MultiArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return ConvertLive(gd, arg, &HandleRegistry::FindMulti);
+}
+
+std::optional<ShareHandle *> ShareArgument(GlobalData *gd, const RXSTRING &arg) noexcept {
+  return ConvertLive(gd, arg, &HandleRegistry::FindShare);
 }

@@ -15,8 +15,10 @@
 
 class Transfer;
 class JsonDocument;
+class MultiHandle;
+class ShareHandle;
 
-enum class HandleKind { Easy, Mime, MimePart, Json };
+enum class HandleKind { Easy, Mime, MimePart, Json, Multi, Share };
 
 using HandleNumber = uint64_t;
 
@@ -62,11 +64,15 @@ class HandleRegistry {
   HandleNumber Add(std::shared_ptr<MimeStructure> structure) noexcept;
   HandleNumber Add(const MimePart &part) noexcept;
   HandleNumber Add(std::unique_ptr<JsonDocument> document) noexcept;
+  HandleNumber Add(std::unique_ptr<MultiHandle> multi) noexcept;
+  HandleNumber Add(std::unique_ptr<ShareHandle> share) noexcept;
 
   Transfer *FindTransfer(HandleNumber number) noexcept;
   std::shared_ptr<MimeStructure> FindStructure(HandleNumber number) noexcept;
   MimePart *FindPart(HandleNumber number) noexcept;
   JsonDocument *FindDocument(HandleNumber number) noexcept;
+  MultiHandle *FindMulti(HandleNumber number) noexcept;
+  ShareHandle *FindShare(HandleNumber number) noexcept;
 
   // Ends a transfer (its handle and every value it holds); what a run still reads of it
   // goes with the run.
@@ -76,6 +82,9 @@ class HandleRegistry {
   void ForgetStructure(HandleNumber number) noexcept;
   // Ends a JSON document; with 0, every one of the thread's.
   void RemoveDocuments(HandleNumber number = 0) noexcept;
+  // Ends a multi or share handle; what it served has let go of it by then.
+  void RemoveMulti(HandleNumber number) noexcept;
+  void RemoveShare(HandleNumber number) noexcept;
   // Ends every handle, as the thread's package data goes.
   void Clear() noexcept;
 
@@ -89,9 +98,12 @@ class HandleRegistry {
     std::shared_ptr<MimeStructure> structure;
     MimePart part{};
     std::unique_ptr<JsonDocument> document{};
+    std::unique_ptr<MultiHandle> multi{};
+    std::unique_ptr<ShareHandle> share{};
   };
   HandleNumber Insert(Entry entry) noexcept;
   Entry *Find(HandleNumber number, HandleKind kind) noexcept;
+  void Erase(HandleNumber number, HandleKind kind) noexcept;
 
   std::unordered_map<HandleNumber, Entry> live_;
   // The last number looked up: programs use one handle for many calls in a row.
@@ -112,6 +124,10 @@ std::optional<Transfer *> TransferArgument(GlobalData *gd, const RXSTRING &arg,
                                            TransferUse use = TransferUse::Reads) noexcept;
 std::optional<std::shared_ptr<MimeStructure>> StructureArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 std::optional<MimePart *> PartArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+// A multi or share handle argument: nullopt (error 5 raised) unless it names a live one;
+// the null handle is none.
+std::optional<MultiHandle *> MultiArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
+std::optional<ShareHandle *> ShareArgument(GlobalData *gd, const RXSTRING &arg) noexcept;
 
 // The number a handle argument names, or nullopt when it is not a number (no error raised).
 std::optional<HandleNumber> HandleArgumentNumber(GlobalData *gd, const RXSTRING &arg) noexcept;

@@ -104,6 +104,14 @@ const Row *FindFullNamedRow(GlobalData *gd, const Row (&rows)[N], std::string_vi
   return nullptr;
 }
 
+// The name without a leading prefix of libcurl's ("CURLMOPT_"), in any case.
+inline std::string_view WithoutPrefix(GlobalData *gd, std::string_view name, std::string_view prefix) noexcept {
+  if (name.size() > prefix.size() &&
+      RxCompareNoCase(gd, name.data(), prefix.data(), static_cast<int>(prefix.size())) == 0)
+    name.remove_prefix(prefix.size());
+  return name;
+}
+
 // Writes to standard error that the name of a row of the kind ("option", "sub-option",
 // "info option") is deprecated, and which name replaces it.
 void WarnDeprecated(const char *kind, std::string_view name, std::string_view replacement) noexcept;

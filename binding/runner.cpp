@@ -10,9 +10,6 @@
 
 namespace {
 
-// How long the run waits for activity before it looks at signals and aborts again.
-constexpr int kPollMilliseconds = 100;
-
 // The program file running the clause that called the package (empty when the
 // interpreter does not tell).
 std::string ProgramSource() noexcept {
@@ -101,11 +98,17 @@ void NoticeUnwinds(GlobalData *gd) noexcept {
 
 bool SentByARun(GlobalData *gd, const void *value) noexcept {
   if (!value) return false;
-  for (const std::unique_ptr<Run> &run : PackageData(gd)->runs) {
-    if (run->abandoned) continue;
-    for (const Transfer *transfer : run->transfers)
+  auto sends = [value](const Run &run) {
+    if (run.abandoned) return false;
+    for (const Transfer *transfer : run.transfers)
       if (!transfer->retired() && transfer->Holds(value)) return true;
-  }
+    return false;
+  };
+  const CurlPackageData *data = PackageData(gd);
+  for (const std::unique_ptr<Run> &run : data->runs)
+    if (sends(*run)) return true;
+  for (const Run *run : data->staying_runs)
+    if (sends(*run)) return true;
   return false;
 }
 
@@ -153,48 +156,56 @@ void RunTransfers(Run &run, EndedFunction ended) noexcept {
   WatchSignals();
   EnterRunCode();
   const uint64_t signals = SignalsSeen();
-  Transfer *const *transfers = run.transfers.data();
-  const size_t count = run.transfers.size();
   size_t running = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (!run.multi || curl_multi_add_handle(run.multi, transfers[i]->easy()) != CURLM_OK) {
+  for (size_t i = 0; i < run.transfers.size(); ++i) {
+    if (!run.multi || curl_multi_add_handle(run.multi, run.transfers[i]->easy()) != CURLM_OK) {
       run.ended[i] = true;
       ended(run, i, CURLE_OUT_OF_MEMORY);
       continue;
     }
-    transfers[i]->set_in_multi(run.multi);
+    run.transfers[i]->set_in_multi(run.multi);
     ++running;
   }
-  while (running > 0) {
-    int still = 0;
-    const CURLMcode performed = curl_multi_perform(run.multi, &still);
-    int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(run.multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      const CURL *easy = message->easy_handle;
-      const CURLcode result = message->data.result;
-      for (size_t i = 0; i < count; ++i) {
-        if (run.ended[i] || transfers[i]->easy() != easy) continue;
-        End(run, i, result, ended);
-        --running;
-        break;
-      }
-    }
-    // The routines run here, outside libcurl, between its rounds.
-    bool served = false;
-    for (size_t i = 0; running > 0 && i < count; ++i)
-      if (!run.ended[i] && !transfers[i]->retired()) served = transfers[i]->routines().Serve(*transfers[i]) || served;
-    const bool interrupted = SignalsSeen() != signals;
-    for (size_t i = 0; running > 0 && i < count; ++i) {
-      Transfer *transfer = transfers[i];
-      if (run.ended[i]) continue;
-      if (interrupted) transfer->Stop(CURLE_ABORTED_BY_CALLBACK, "Operation interrupted by a signal");
-      if (performed != CURLM_OK) transfer->Stop(CURLE_ABORTED_BY_CALLBACK, curl_multi_strerror(performed));
-      if (!transfer->stopped()) continue;
-      End(run, i, transfer->stop_code(), ended);
-      --running;
-    }
-    if (running > 0 && !served) curl_multi_poll(run.multi, nullptr, 0, kPollMilliseconds, nullptr);
-  }
+  while (running > 0) running -= RunRound(run, signals, kPollMilliseconds, ended);
   LeaveRunCode();
+}
+
+size_t RunRound(Run &run, uint64_t signals, int poll, EndedFunction ended) noexcept {
+  Transfer *const *transfers = run.transfers.data();
+  const size_t count = run.transfers.size();
+  size_t ended_now = 0;
+  int still = 0;
+  const CURLMcode performed = curl_multi_perform(run.multi, &still);
+  int queued = 0;
+  while (CURLMsg *message = curl_multi_info_read(run.multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    const CURL *easy = message->easy_handle;
+    const CURLcode result = message->data.result;
+    for (size_t i = 0; i < count; ++i) {
+      if (run.ended[i] || transfers[i]->easy() != easy) continue;
+      End(run, i, result, ended);
+      ++ended_now;
+      break;
+    }
+  }
+  // The routines run here, outside libcurl, between its rounds.
+  bool served = false;
+  for (size_t i = 0; i < count; ++i)
+    if (!run.ended[i] && !transfers[i]->retired()) served = transfers[i]->routines().Serve(*transfers[i]) || served;
+  const bool interrupted = SignalsSeen() != signals;
+  bool running = false;
+  for (size_t i = 0; i < count; ++i) {
+    Transfer *transfer = transfers[i];
+    if (run.ended[i]) continue;
+    if (interrupted) transfer->Stop(CURLE_ABORTED_BY_CALLBACK, "Operation interrupted by a signal");
+    if (performed != CURLM_OK) transfer->Stop(CURLE_ABORTED_BY_CALLBACK, curl_multi_strerror(performed));
+    if (!transfer->stopped()) {
+      running = true;
+      continue;
+    }
+    End(run, i, transfer->stop_code(), ended);
+    ++ended_now;
+  }
+  if (running && !served && ended_now == 0) curl_multi_poll(run.multi, nullptr, 0, poll, nullptr);
+  return ended_now;
 }

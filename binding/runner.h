@@ -19,11 +19,15 @@
 #include <curl/curl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class Transfer;
+
+// How long a run waits for activity before it looks at signals and aborts again.
+inline constexpr int kPollMilliseconds = 100;
 
 struct Run {
   Run() = default;
@@ -86,3 +90,10 @@ using EndedFunction = void (*)(Run &run, size_t index, CURLcode code) noexcept;
 // ended by CurlCleanup ends so too. No frame from here down to the routine calls owns
 // anything (no destructor to run), since a routine's EXIT jumps over them all.
 void RunTransfers(Run &run, EndedFunction ended) noexcept;
+
+// One round of the run's transfers that have not ended: libcurl's work, the ends it
+// reports, the routines, the stops (a signal seen since the count signals, a transfer's
+// own abort, CurlCleanup); then, when none of them ended and no routine ran, a wait of
+// at most poll milliseconds for activity. Returns how many ended. The caller has entered
+// the run's code (signals.h).
+size_t RunRound(Run &run, uint64_t signals, int poll, EndedFunction ended) noexcept;

@@ -10,6 +10,7 @@
 #include "option_kinds.h"
 #include "private_file.h"
 #include "redact.h"
+#include "share.h"
 #include "stems.h"
 #include "transfer.h"
 
@@ -204,7 +205,10 @@ Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, &blob));
 }
 
-Outcome RefuseUnsettable(GlobalData *gd, Transfer &, const OptionEntry &row, const OptionValue &) noexcept {
+// SHARE is libcurl's object, which a share handle's number names.
+Outcome RefuseUnsettable(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                         const OptionValue &given) noexcept {
+  if (row.option == CURLOPT_SHARE) return SetShare(gd, transfer, given.value);
   LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name);
   return Outcome::Refused;
 }

@@ -34,6 +34,8 @@ struct CurlPackageData {
   LegacyForm form;
   // The thread's runs, going on or abandoned, innermost last (runner.h).
   std::vector<std::unique_ptr<Run>> runs;
+  // The runs of the thread's multi handles, which hold their transfers between waits too.
+  std::vector<Run *> staying_runs;
   // Last, so that it goes first: the transfers it ends may still hold the form, and may
   // still be in the multi handle of a run.
   HandleRegistry handles;

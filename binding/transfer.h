@@ -125,6 +125,10 @@ class Transfer {
   // A transfer without a handle, for calls given the null handle: libcurl refuses every
   // option set on it, and nothing set on it outlives it.
   static std::unique_ptr<Transfer> Detached(GlobalData *gd) noexcept;
+  // A new transfer with a copy of the original's easy handle and of every value of its
+  // options, but for the files it opened and the stems that would receive its next
+  // transfer; null when libcurl gives no copy.
+  static std::unique_ptr<Transfer> Copy(const Transfer &original) noexcept;
   Transfer(const Transfer &) = delete;
   Transfer &operator=(const Transfer &) = delete;
   ~Transfer();
@@ -143,6 +147,12 @@ class Transfer {
   // stems and kept values are released at once, and the run ends the transfer by abort.
   void Retire() noexcept;
   bool retired() const noexcept { return retired_; }
+  // The multi handle the transfer was added to (0: none).
+  HandleNumber multi_handle() const noexcept { return multi_handle_; }
+  void set_multi_handle(HandleNumber number) noexcept { multi_handle_ = number; }
+  // The share libcurl's handle uses (null: none), for its copies; CurlReset keeps it, as
+  // libcurl does.
+  void set_share(CURLSH *share) noexcept { share_ = share; }
 
   // Keeps a value that libcurl refers to for an option, in place of what the option kept
   // before (a null value just lets go of that). False when no memory is left.
@@ -217,6 +227,8 @@ class Transfer {
   // The number as the text every routine call passes last, made once.
   char number_text_[24] = "0";
   size_t number_length_ = 1;
+  HandleNumber multi_handle_ = 0;
+  CURLSH *share_ = nullptr;
   Run *run_ = nullptr;
   bool retired_ = false;
   std::string routines_named_[kCallbackCount];

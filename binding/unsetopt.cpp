@@ -7,6 +7,7 @@
 #include "functions.h"
 #include "handles.h"
 #include "set_values.h"
+#include "share.h"
 #include "transfer.h"
 
 #include <cstdio>
@@ -129,7 +130,10 @@ Outcome Unset(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexce
       const RXSTRING none{0, const_cast<char *>("")};
       return SetRoutine(gd, transfer, row, {none, nullptr, 3, nullptr});
     }
-    case LARIATOPT_CURL_UNSETTABLE: LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name); return Outcome::Refused;
+    case LARIATOPT_CURL_UNSETTABLE:
+      if (row.option == CURLOPT_SHARE) return SetShare(gd, transfer, RXSTRING{0, const_cast<char *>("")});
+      LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name);
+      return Outcome::Refused;
     default: return SetoptResult(gd, UnsetNumber(transfer, row));
   }
 }

@@ -14,6 +14,8 @@ FIRST_ARGUMENT = {
     "CurlUnescape": "easy", "CurlMimeInit": "easy", "CurlMimeFree": "mime", "CurlMimeAddpart": "mime",
     "CurlMimeType": "part", "CurlMimeName": "part", "CurlMimeData": "part", "CurlMimeFilename": "part",
     "CurlMimeFiledata": "part", "CurlMimeHeaders": "part", "CurlMimeSubparts": "part", "CurlMimeEncoder": "part",
+    "CurlMultiAdd": "multi", "CurlMultiRemove": "multi", "CurlMultiWait": "multi", "CurlMultiSetopt": "multi",
+    "CurlMultiCleanup": "multi", "CurlShareSetopt": "share", "CurlShareCleanup": "share", "CurlDuphandle": "easy",
 }
 FUNCTIONS = {name: (low, high, FIRST_ARGUMENT.get(name)) for name, low, high in function_rows()}
 
@@ -28,6 +30,11 @@ SECOND_ARGUMENTS = {
     "CurlMimeHeaders": ["'hdr.'"],
     "CurlMimeEncoder": ["'base64'"],
     "CurlMultiPerform": ["'res.'"],
+    "CurlMultiAdd": ["easy"],
+    "CurlMultiRemove": ["easy"],
+    "CurlMultiWait": ["'done.'"],
+    "CurlMultiSetopt": ["'MAXCONNECTS'", "1"],
+    "CurlShareSetopt": ["'SHARE'", "'DNS'"],
 }
 
 PROLOGUE = r"""
@@ -41,13 +48,16 @@ freed = CurlInit(); call CurlCleanup freed
 mime = CurlMimeInit(easy)
 part = CurlMimeAddpart(mime)
 freedmime = CurlMimeInit(easy); freedpart = CurlMimeAddpart(freedmime); call CurlMimeFree freedmime
+multi = CurlMultiInit(); freedmulti = CurlMultiInit(); call CurlMultiCleanup freedmulti
+share = CurlShareInit(); freedshare = CurlShareInit(); call CurlShareCleanup freedshare
 """
 
 EPILOGUE = r"""
 say 'END' CurlEscape(easy, 'still works')
 exit 0
 
-try: procedure expose curlerror. easy freed mime part freedmime freedpart big nul longstem hdr.
+try: procedure expose curlerror. easy freed mime part freedmime freedpart multi freedmulti share freedshare big,
+  nul longstem hdr.
   parse arg label, expression
   signal on syntax name try_failed
   interpret expression
@@ -65,9 +75,10 @@ def call_text(name, args):
 
 def cases():
     """(label, REXX statement, expected outcome, expected INTCODE or None for any)."""
-    handles = {"easy": "easy", "mime": "mime", "part": "part"}
-    wrong_kind = {"easy": "mime", "mime": "part", "part": "easy"}
-    freed = {"easy": "freed", "mime": "freedmime", "part": "freedpart"}
+    handles = {"easy": "easy", "mime": "mime", "part": "part", "multi": "multi", "share": "share"}
+    wrong_kinds = {"easy": ["mime", "multi"], "mime": ["part"], "part": ["easy"], "multi": ["easy", "share"],
+                   "share": ["multi"]}
+    freed = {"easy": "freed", "mime": "freedmime", "part": "freedpart", "multi": "freedmulti", "share": "freedshare"}
     for name, (minimum, maximum, kind) in FUNCTIONS.items():
         if name in ("CurlDropFuncs", "CurlLoadFuncs"):
             # A well-formed call would end or restart the package for the cases after it.
@@ -86,7 +97,7 @@ def cases():
             continue
         for label, bad in [("bogus", "'12345'"), ("text", "'abc'"), ("max", "'18446744073709551615'"),
                            ("digits30", "'123456789012345678901234567890'"), ("nul", "nul"), ("big", "big"),
-                           ("freed", freed[kind]), ("wrong kind", wrong_kind[kind])]:
+                           ("freed", freed[kind])] + [("wrong kind " + other, other) for other in wrong_kinds[kind]]:
             yield "%s %s handle" % (name, label), call_text(name, [bad] + good[1:]), "returned", "-5"
 
 

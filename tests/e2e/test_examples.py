@@ -176,6 +176,14 @@ def check_rest(t, out, d):
                   '2 notes:\n  wrote the first program\n  called it "a science of operations"\n')
 
 
+def check_crawl(t, out, d):
+    lines = out.splitlines()
+    t.assertEqual(lines[-1], "Crawled 40 pages, 21 failed, 0 not fetched")
+    t.assertEqual(len(lines[:-1]), len(set(lines[:-1])), "a page fetched twice")
+    t.assertEqual(sorted(lines[:-1]), sorted(["200 " + http("/site/%d" % n) for n in range(1, 41)] +
+                                             ["404 " + http("/site/%d" % n) for n in [41] + list(range(42, 81, 2))]))
+
+
 CASES = [
     ("hello.rexx", "lariat", lambda d: [], check_hello),
     ("get.rexx", "lariat", lambda d: [http("/bytes?lines=5")], check_get),
@@ -198,6 +206,7 @@ CASES = [
     ("upload_routine.rexx", "lariat", lambda d: [http("/upload/example?sha256=1"), "3000"], check_upload_routine),
     ("urls.rexx", "lariat", lambda d: [http("/echo")], check_urls),
     ("rest.rexx", "lariat", lambda d: [http("/json"), "lariat-token"], check_rest),
+    ("crawl.rexx", "lariat", lambda d: [http("/site/1")], check_crawl),
 ]
 
 

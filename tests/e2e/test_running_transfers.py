@@ -104,5 +104,29 @@ busy:
                                                   "multi: 2 42 42 Transfer ended by CurlCleanup\n"), err)
                 self.assertLess(waited, WAIT)
 
+    def test_a_signal_stops_the_transfers_of_a_wait(self):
+        program = r"""
+signal on halt name halted
+m = CurlMultiInit()
+do i = 1 to 2
+  h.i = CurlInit()
+  call CurlSetopt h.i, 'URL', value('LARIAT_RAW_STALL',,'ENVIRONMENT')
+  call CurlMultiAdd m, h.i
+end
+call charout 'started1', 'x'; call charout 'started1'
+call CurlMultiWait m, 'done.'
+say 'the wait ran to its end'
+exit 1
+halted:
+say done.0 (done.1 = h.1) done.1.code (done.2 = h.2) done.2.code curlerror.intcode curlerror.curlcode
+say CurlMultiWait(m, 'done.', 0) done.0 curlerror.intcode
+call CurlMultiCleanup m
+say curlerror.intcode
+"""
+        code, out, err, waited = self.run_signalled(program, [signal.SIGTERM])
+        self.assertEqual((code, out), (0, "2 1 42 1 42 -1 42\n0 0 0\n0\n"), err)
+        self.assertLess(waited, WAIT)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -448,6 +448,26 @@ def uploaded(req):
         req.send(200, body, content_type="application/octet-stream")
 
 
+SITE_PAGES = 40
+
+
+def site(req):
+    """/site/N for N in 1..SITE_PAGES: a page of links, relative, path-absolute, with dot
+    segments and fragments, and one leaving the site; other N are not found."""
+    try:
+        n = int(req.rest)
+    except ValueError:
+        n = 0
+    if not 1 <= n <= SITE_PAGES:
+        req.send(404, b"no such page\n")
+        return
+    links = ["%d" % (n + 1), "/site/%d" % (2 * n), "../site/%d#top" % (n * 7 % SITE_PAGES + 1),
+             "./%d" % n, "#here", "http://127.0.0.1:1/elsewhere"]
+    body = "<html><body>\n%s\n</body></html>\n" % "\n".join(
+        '<p><a href="%s">link %d</a></p>' % (link, i) for i, link in enumerate(links, 1))
+    req.send(200, body.encode(), "text/html")
+
+
 # First path segment -> handler. Faulty HTTP behaviours (an oversized header line, broken
 # chunked encoding) belong here too; faults below HTTP get their own listener in
 # servers.RAW_SERVERS.
@@ -469,6 +489,7 @@ ROUTES = {
     "headers": fixed_headers,
     "upload": upload,
     "uploaded": uploaded,
+    "site": site,
 }
 
 

@@ -204,7 +204,9 @@ TEST_F(OptionTable, EveryOptionUnsetsToADefaultLibcurlTakes) {
   for (const curl_easyoption *option = curl_easy_option_next(nullptr); option; option = curl_easy_option_next(option)) {
     SCOPED_TRACE(option->name);
     const std::string name = std::string("CURLOPT_") + option->name;
-    const bool unsettable = ResolveOption(gd, name, AliasWarning::Quiet)->kind == LARIATOPT_CURL_UNSETTABLE;
+    // Of the objects, only a share handle has a REXX value, and the null share is its default.
+    const bool unsettable =
+        ResolveOption(gd, name, AliasWarning::Quiet)->kind == LARIATOPT_CURL_UNSETTABLE && option->id != CURLOPT_SHARE;
     if (!TakesAValue(*option)) continue;
     EXPECT_EQ(UnsetOneOption(gd, *transfer, Arg(name)), unsettable ? Outcome::Refused : Outcome::Set);
   }
