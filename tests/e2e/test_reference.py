@@ -44,7 +44,9 @@ BAD_VALUE = {
 
 
 def source(name):
-    with open(os.path.join(BINDING, name)) as f:
+    """A source of the binding, in whichever of its folders it is."""
+    found = glob.glob(os.path.join(BINDING, "**", name), recursive=True)
+    with open(found[0]) as f:
         return f.read()
 
 
