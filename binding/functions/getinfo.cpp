@@ -50,32 +50,35 @@ std::optional<std::string_view> StemArgument(GlobalData *gd, ULONG argc, PRXSTRI
   return ArgumentText(stem);
 }
 
-int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name,
-               PRXSTRING result) noexcept {
-  curl_slist *list = nullptr;
-  if (CURLcode code = curl_easy_getinfo(handle, row.info, &list); code != CURLE_OK)
+// The lines of a list kind as the stem's elements, lines(value, line) calling line for
+// each; the count is returned.
+template <typename Value, typename Lines>
+int ReturnLines(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name, PRXSTRING result,
+                Lines lines) noexcept {
+  Value value = nullptr;
+  if (CURLcode code = curl_easy_getinfo(handle, row.info, &value); code != CURLE_OK)
     return ReportFailure(gd, result, code);
   StemElements stem(stem_name);
   long count = 0;
-  for (const curl_slist *item = list; item; item = item->next)
-    stem.Set(gd, ++count, item->data, std::strlen(item->data));
-  curl_slist_free_all(list);
+  lines(value, [&](const char *line) { stem.Set(gd, ++count, line, std::strlen(line)); });
   if (!stem.SetCount(gd, count) || stem.lost()) LARIAT_RAISE(gd, Error::InvalidStem);
   return RxReturnNumber(gd, result, count);
 }
 
+int ReturnList(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name,
+               PRXSTRING result) noexcept {
+  return ReturnLines<curl_slist *>(gd, handle, row, stem_name, result, [](curl_slist *list, auto line) {
+    for (const curl_slist *item = list; item; item = item->next) line(item->data);
+    curl_slist_free_all(list);
+  });
+}
+
 int ReturnCertificates(GlobalData *gd, CURL *handle, const InfoEntry &row, std::string_view stem_name,
                        PRXSTRING result) noexcept {
-  curl_certinfo *certificates = nullptr;
-  if (CURLcode code = curl_easy_getinfo(handle, row.info, &certificates); code != CURLE_OK)
-    return ReportFailure(gd, result, code);
-  StemElements stem(stem_name);
-  long count = 0;
-  for (int i = 0; certificates && i < certificates->num_of_certs; ++i)
-    for (const curl_slist *field = certificates->certinfo[i]; field; field = field->next)
-      stem.Set(gd, ++count, field->data, std::strlen(field->data));
-  if (!stem.SetCount(gd, count) || stem.lost()) LARIAT_RAISE(gd, Error::InvalidStem);
-  return RxReturnNumber(gd, result, count);
+  return ReturnLines<curl_certinfo *>(gd, handle, row, stem_name, result, [](curl_certinfo *certificates, auto line) {
+    for (int i = 0; certificates && i < certificates->num_of_certs; ++i)
+      for (const curl_slist *field = certificates->certinfo[i]; field; field = field->next) line(field->data);
+  });
 }
 
 // Whether an authentication method is the first current one of its value: names added
