@@ -32,6 +32,8 @@ struct OptionValue {
 using OptionSetter = Outcome (*)(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
                                  const OptionValue &given) noexcept;
 
+using OptionUnsetter = Outcome (*)(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+
 // Helpers of the setters: an error that refuses the value, and libcurl's answer.
 Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept;
 #define LARIAT_REFUSE(gd, error) Refuse((gd), __FILE_NAME__, __LINE__, (error))

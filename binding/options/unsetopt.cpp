@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "functions.h"
 #include "handles.h"
+#include "option_kinds.h"
 #include "set_values.h"
 #include "share.h"
 #include "transfer.h"
@@ -90,52 +91,10 @@ CURLcode UnsetText(Transfer &transfer, const OptionEntry &row) noexcept {
 
 // Sets the option's default.
 Outcome Unset(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
-  CURL *easy = transfer.easy();
   if (row.passes == LibcurlValue::MimeHandle) return SetoptResult(gd, UnsetBody(transfer, RequestBody::Kind::Form));
   // Setting the engine as the default is a deed, not a value; there is nothing to take back.
   if (row.passes == LibcurlValue::EnableFlag) return Outcome::Set;
-  switch (row.kind) {
-    case LARIATOPT_STRING:
-    case LARIATOPT_CURL_STRING:
-    case LARIATOPT_INFILENAME:
-    case LARIATOPT_TLSAUTH: return SetoptResult(gd, UnsetText(transfer, row));
-    case LARIATOPT_LIST:
-    case LARIATOPT_CURL_SLIST: {
-      const Outcome outcome = SetoptResult(gd, curl_easy_setopt(easy, row.option, static_cast<curl_slist *>(nullptr)));
-      if (outcome == Outcome::Set) transfer.Keep(row.option, nullptr);
-      return outcome;
-    }
-    case LARIATOPT_CURL_BLOB:
-      return SetoptResult(gd, curl_easy_setopt(easy, row.option, static_cast<curl_blob *>(nullptr)));
-    case LARIATOPT_OUTFILE:
-    case LARIATOPT_OUTSTEM:
-    case LARIATOPT_HEADERSTEM: return SetoptResult(gd, UnsetSink(transfer, row.option == CURLOPT_HEADERDATA));
-    case LARIATOPT_INFILE:
-    case LARIATOPT_INSTEM: return SetoptResult(gd, UnsetUpload(transfer));
-    case LARIATOPT_ERRFILE: return SetoptResult(gd, UnsetErrorFile(transfer));
-    case LARIATOPT_POST_FIELDS:
-    case LARIATOPT_CURL_BODY: return SetoptResult(gd, UnsetBody(transfer, RequestBody::Kind::Fields));
-    case LARIATOPT_POST_DATA:
-    case LARIATOPT_HTTPPOST_FORM: return SetoptResult(gd, UnsetBody(transfer, RequestBody::Kind::Form));
-    case LARIATOPT_CURL_BODY_SIZE: {
-      // A body the transfer holds keeps its own length.
-      RequestBody &body = transfer.request_body();
-      if (body.held()) return Outcome::Set;
-      body.announced = -1;
-      return SetoptResult(gd, curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1}));
-    }
-    case LARIATOPT_CURL_ROUTINE: {
-      if (row.option == CURLOPT_READFUNCTION) return SetoptResult(gd, UnsetUpload(transfer));
-      // The empty name gives the option back to libcurl.
-      const RXSTRING none{0, const_cast<char *>("")};
-      return SetRoutine(gd, transfer, row, {none, nullptr, 3, nullptr});
-    }
-    case LARIATOPT_CURL_UNSETTABLE:
-      if (row.option == CURLOPT_SHARE) return SetShare(gd, transfer, RXSTRING{0, const_cast<char *>("")});
-      LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name);
-      return Outcome::Refused;
-    default: return SetoptResult(gd, UnsetNumber(transfer, row));
-  }
+  return KindRow(row.kind).unset(gd, transfer, row);
 }
 
 }  // namespace
@@ -160,4 +119,65 @@ LARIAT_FUNCTION(CurlUnsetopt) {
   else
     UnsetOneOption(gd, **transfer, argv[1]);
   return RxReturnString(gd, result, "");
+}
+
+Outcome UnsetTextOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  return SetoptResult(gd, UnsetText(transfer, row));
+}
+
+Outcome UnsetListOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  const Outcome outcome =
+      SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_slist *>(nullptr)));
+  if (outcome == Outcome::Set) transfer.Keep(row.option, nullptr);
+  return outcome;
+}
+
+Outcome UnsetBlobOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, static_cast<curl_blob *>(nullptr)));
+}
+
+Outcome UnsetOutputOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  return SetoptResult(gd, UnsetSink(transfer, row.option == CURLOPT_HEADERDATA));
+}
+
+Outcome UnsetUploadOption(GlobalData *gd, Transfer &transfer, const OptionEntry &) noexcept {
+  return SetoptResult(gd, UnsetUpload(transfer));
+}
+
+Outcome UnsetErrFileOption(GlobalData *gd, Transfer &transfer, const OptionEntry &) noexcept {
+  return SetoptResult(gd, UnsetErrorFile(transfer));
+}
+
+Outcome UnsetFieldsOption(GlobalData *gd, Transfer &transfer, const OptionEntry &) noexcept {
+  return SetoptResult(gd, UnsetBody(transfer, RequestBody::Kind::Fields));
+}
+
+Outcome UnsetFormOption(GlobalData *gd, Transfer &transfer, const OptionEntry &) noexcept {
+  return SetoptResult(gd, UnsetBody(transfer, RequestBody::Kind::Form));
+}
+
+// A body the transfer holds keeps its own length.
+Outcome UnsetBodySizeOption(GlobalData *gd, Transfer &transfer, const OptionEntry &) noexcept {
+  RequestBody &body = transfer.request_body();
+  if (body.held()) return Outcome::Set;
+  body.announced = -1;
+  return SetoptResult(gd, curl_easy_setopt(transfer.easy(), CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1}));
+}
+
+// The empty name gives the option back to libcurl.
+Outcome UnsetRoutineOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  if (row.option == CURLOPT_READFUNCTION) return SetoptResult(gd, UnsetUpload(transfer));
+  const RXSTRING none{0, const_cast<char *>("")};
+  return SetRoutine(gd, transfer, row, {none, nullptr, 3, nullptr});
+}
+
+// SHARE's default is no share.
+Outcome UnsetUnsettableOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  if (row.option == CURLOPT_SHARE) return SetShare(gd, transfer, RXSTRING{0, const_cast<char *>("")});
+  LARIAT_RAISE_NAMED(gd, Error::UnsettableOption, row.name);
+  return Outcome::Refused;
+}
+
+Outcome UnsetNumberOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept {
+  return SetoptResult(gd, UnsetNumber(transfer, row));
 }

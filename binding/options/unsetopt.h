@@ -70,3 +70,17 @@ static_assert(std::size(kNumberDefaults) == 47);
 // Takes the option named by option back to its default on the transfer, and lets go of
 // what the transfer kept for it.
 Outcome UnsetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option) noexcept;
+
+// The ways back to libcurl's default, one for each kind of option_kinds.h.
+Outcome UnsetTextOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetListOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetBlobOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetOutputOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetUploadOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetErrFileOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetFieldsOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetFormOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetBodySizeOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetRoutineOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetUnsettableOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+Outcome UnsetNumberOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
