@@ -262,11 +262,7 @@ Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const OptionEntry &, cons
 Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
   const RXSTRING &value = given.value;
   std::string name;
-  try {
-    name.assign(ArgumentText(value));
-  } catch (const std::bad_alloc &) {
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
+  if (!CopyText(gd, value, &name)) return Outcome::Refused;
   if (row.option != CURLOPT_COOKIEFILE) {
     // Opened without blocking: a FIFO with no writer must not hold the program here. A
     // directory opens too, but holds no file to read.
@@ -408,12 +404,8 @@ Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, c
   const RXSTRING *extra = given.extra;
   const ULONG argc = given.argc;
   std::string routine, delimiter;
-  try {
-    routine.assign(ArgumentText(value));
-    if (argc >= 4 && HasText(extra)) delimiter.assign(ArgumentText(*extra));
-  } catch (const std::bad_alloc &) {
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
+  if (!CopyText(gd, value, &routine) || (argc >= 4 && HasText(extra) && !CopyText(gd, *extra, &delimiter)))
+    return Outcome::Refused;
   CURL *easy = transfer.easy();
   const RoutineOption *named = std::find_if(std::begin(kRoutineOptions), std::end(kRoutineOptions),
                                             [&row](const RoutineOption &each) { return each.option == row.option; });
@@ -466,6 +458,15 @@ Outcome SetHeaderStem(GlobalData *gd, Transfer &transfer, const OptionEntry &, c
 bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept {
   if (RxStrToINT64(gd, &value, number) != 0) return LARIAT_RAISE(gd, Error::InvalidNumber), false;
   RxTraceCall(gd, kSetopt, "Setting LONGLONG value: %ld", static_cast<long>(*number));
+  return true;
+}
+
+bool CopyText(GlobalData *gd, const RXSTRING &value, std::string *text) noexcept {
+  try {
+    text->assign(ArgumentText(value));
+  } catch (const std::bad_alloc &) {
+    return LARIAT_RAISE(gd, Error::NoMemory), false;
+  }
   return true;
 }
 

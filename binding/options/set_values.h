@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <string>
 
 inline constexpr const char *kSetopt = "CurlSetopt";
 
@@ -29,10 +30,13 @@ struct OptionValue {
   PRXSTRING argv;
 };
 
-using OptionSetter = Outcome (*)(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
-                                 const OptionValue &given) noexcept;
-
-using OptionUnsetter = Outcome (*)(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+// Every setter and every way back to libcurl's default is one of these; the kinds' rows
+// point at them.
+using SetterFunction = Outcome(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
+                               const OptionValue &given) noexcept;
+using UnsetterFunction = Outcome(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+using OptionSetter = SetterFunction *;
+using OptionUnsetter = UnsetterFunction *;
 
 // Helpers of the setters: an error that refuses the value, and libcurl's answer.
 Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept;
@@ -40,24 +44,13 @@ Outcome Refuse(GlobalData *gd, const char *file, int line, Error error) noexcept
 Outcome SetoptResult(GlobalData *gd, CURLcode code) noexcept;
 // A 64-bit whole number, traced as it is to be set; false with error 2 raised.
 bool LargeNumber(GlobalData *gd, const RXSTRING &value, int64_t *number) noexcept;
+// The value's text in a string of its own (for libcurl's C strings); false with error 4 raised.
+bool CopyText(GlobalData *gd, const RXSTRING &value, std::string *text) noexcept;
 
 // The request body comes from a source of kind now (of length bytes when the transfer
 // holds them): every other source ends, libcurl's pointer to POST fields with it, so that
 // libcurl never reads a body that is gone, or one the size no longer describes.
 void TakeRequestBody(Transfer &transfer, RequestBody::Kind kind, curl_off_t length = -1) noexcept;
 
-Outcome SetList(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetOutFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetInFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetErrFile(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetInFileName(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetPostData(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetBodyStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetHeaderStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetHttpPostForm(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetInStem(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetRoutine(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetCopiedPostFields(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
-                            const OptionValue &given) noexcept;
-Outcome SetBodySize(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+SetterFunction SetList, SetOutFile, SetInFile, SetErrFile, SetInFileName, SetPostData, SetPostFields, SetBodyStem,
+    SetHeaderStem, SetHttpPostForm, SetInStem, SetRoutine, SetCopiedPostFields, SetBodySize;

@@ -190,11 +190,7 @@ Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, 
 Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept {
   const RXSTRING &value = given.value;
   std::string text;
-  try {
-    text.assign(ArgumentText(value));
-  } catch (const std::bad_alloc &) {
-    return LARIAT_REFUSE(gd, Error::NoMemory);
-  }
+  if (!CopyText(gd, value, &text)) return Outcome::Refused;
   return SetoptResult(gd, curl_easy_setopt(transfer.easy(), row.option, text.empty() ? nullptr : text.c_str()));
 }
 

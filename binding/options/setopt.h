@@ -13,17 +13,5 @@ class Transfer;
 Outcome SetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option, const RXSTRING &value,
                      const RXSTRING *extra, ULONG argc, PRXSTRING argv) noexcept;
 
-Outcome SetString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetBool(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetLarge(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetNamedValue(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetCombinedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
-                          const OptionValue &given) noexcept;
-Outcome SetAcceptedValues(GlobalData *gd, Transfer &transfer, const OptionEntry &row,
-                          const OptionValue &given) noexcept;
-Outcome SetCurlLong(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetCurlOffT(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetCurlString(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome SetCurlBlob(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
-Outcome RefuseUnsettable(GlobalData *gd, Transfer &transfer, const OptionEntry &row, const OptionValue &given) noexcept;
+SetterFunction SetString, SetLong, SetBool, SetLarge, SetNamedValue, SetCombinedValues, SetAcceptedValues, SetCurlLong,
+    SetCurlOffT, SetCurlString, SetCurlBlob, RefuseUnsettable;

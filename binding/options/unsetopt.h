@@ -72,15 +72,6 @@ static_assert(std::size(kNumberDefaults) == 47);
 Outcome UnsetOneOption(GlobalData *gd, Transfer &transfer, const RXSTRING &option) noexcept;
 
 // The ways back to libcurl's default, one for each kind of option_kinds.h.
-Outcome UnsetTextOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetListOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetBlobOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetOutputOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetUploadOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetErrFileOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetFieldsOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetFormOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetBodySizeOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetRoutineOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetUnsettableOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
-Outcome UnsetNumberOption(GlobalData *gd, Transfer &transfer, const OptionEntry &row) noexcept;
+UnsetterFunction UnsetTextOption, UnsetListOption, UnsetBlobOption, UnsetOutputOption, UnsetUploadOption,
+    UnsetErrFileOption, UnsetFieldsOption, UnsetFormOption, UnsetBodySizeOption, UnsetRoutineOption,
+    UnsetUnsettableOption, UnsetNumberOption;
