@@ -20,23 +20,19 @@ namespace {
 // Texts whose null libcurl refuses, with the text of their default.
 struct TextDefault {
   CURLoption option;
-  const char *text;
+  const char *value;
 };
 constexpr TextDefault kTextDefaults[] = {
     {CURLOPT_PROTOCOLS_STR, "all"},
     {CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps"},
 };
 
-long NumberDefaultOf(CURLoption option) noexcept {
-  for (const NumberDefault &row : kNumberDefaults)
+// The option's default by the rows of a table of defaults, none where no row names it.
+template <typename Row, size_t count>
+auto DefaultOf(const Row (&rows)[count], CURLoption option, decltype(Row::value) none) noexcept {
+  for (const Row &row : rows)
     if (row.option == option) return row.value;
-  return 0;
-}
-
-const char *TextDefaultOf(CURLoption option) noexcept {
-  for (const TextDefault &row : kTextDefaults)
-    if (row.option == option) return row.text;
-  return nullptr;
+  return none;
 }
 
 // The body or header lines go to libcurl's own destination again.
@@ -78,13 +74,13 @@ CURLcode UnsetNumber(Transfer &transfer, const OptionEntry &row) noexcept {
   if (row.kind == LARIATOPT_LARGE || row.kind == LARIATOPT_CURL_OFF_T) {
     const CURLoption option = LargeOption(row.option);
     if (option == CURLOPT_MAXFILESIZE_LARGE) transfer.set_receive_limit(0);
-    return curl_easy_setopt(easy, option, static_cast<curl_off_t>(NumberDefaultOf(option)));
+    return curl_easy_setopt(easy, option, static_cast<curl_off_t>(DefaultOf(kNumberDefaults, option, 0L)));
   }
-  return curl_easy_setopt(easy, row.option, NumberDefaultOf(row.option));
+  return curl_easy_setopt(easy, row.option, DefaultOf(kNumberDefaults, row.option, 0L));
 }
 
 CURLcode UnsetText(Transfer &transfer, const OptionEntry &row) noexcept {
-  const CURLcode code = curl_easy_setopt(transfer.easy(), row.option, TextDefaultOf(row.option));
+  const CURLcode code = curl_easy_setopt(transfer.easy(), row.option, DefaultOf(kTextDefaults, row.option, nullptr));
   if (code == CURLE_OK) transfer.Keep(row.option, nullptr);
   return code;
 }
