@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "functions.h"
+#include "handle_function.h"
 #include "name_lookup.h"
 #include "runner.h"
 #include "signals.h"
@@ -114,16 +115,14 @@ void RemoveMember(GlobalData *gd, MultiHandle &multi, Transfer &transfer) noexce
   if (!transfer.Deliver()) LARIAT_RAISE(gd, Error::InvalidStem);
 }
 
-// A multi handle and a transfer handle argument; null (with the error raised) when either
-// is no live handle of its kind or the transfer may not be used so.
-MultiHandle *MultiAndTransfer(GlobalData *gd, PRXSTRING argv, TransferUse use, Transfer **transfer) noexcept {
-  std::optional<MultiHandle *> multi = MultiArgument(gd, argv[0]);
-  if (!multi) return nullptr;
-  std::optional<Transfer *> found = TransferArgument(gd, argv[1], use);
+// The transfer handle argument of a call that changes what the multi handle runs; null
+// (with the error raised) when it is no live transfer handle, the transfer may not be used
+// so, or the multi handle takes no such call now.
+Transfer *Member(GlobalData *gd, const MultiHandle &multi, const RXSTRING &arg, TransferUse use) noexcept {
+  std::optional<Transfer *> found = TransferArgument(gd, arg, use);
   if (!found) return nullptr;
   if (!*found) return LARIAT_RAISE(gd, Error::InvalidHandle), nullptr;
-  *transfer = *found;
-  return *multi;
+  return Usable(gd, multi) ? *found : nullptr;
 }
 
 // Each transfer concluded and delivered as it ends, as CurlPerform ends it; it stays in
@@ -274,21 +273,15 @@ void LeaveMultiHandle(GlobalData *gd, Transfer &transfer) noexcept {
 LARIAT_FUNCTION(CurlMultiInit) {
   GlobalData *gd = BeginCurlFunction(Function::CurlMultiInit, argc, argv, ErrorClearing::Always);
   if (!gd) return 1;
-  std::unique_ptr<MultiHandle> multi = MultiHandle::Create(gd);
-  const HandleNumber number = multi ? Handles(gd).Add(std::move(multi)) : 0;
-  if (!number) LARIAT_RAISE(gd, Error::NoMemory);
-  RxTraceInternal(gd, "CurlMultiInit", "After curl_multi_init: handle is %llu",
-                  static_cast<unsigned long long>(number));
-  return RxReturnPointer(gd, result, reinterpret_cast<void *>(static_cast<uintptr_t>(number)));
+  return ReturnNewHandle(gd, Function::CurlMultiInit, "curl_multi_init", MultiHandle::Create(gd), result);
 }
 
-LARIAT_FUNCTION(CurlMultiAdd) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlMultiAdd, argc, argv);
-  if (!gd) return 1;
-  Transfer *transfer = nullptr;
-  MultiHandle *multi = MultiAndTransfer(gd, argv, TransferUse::Changes, &transfer);
-  if (!multi || !Usable(gd, *multi)) return RxReturnString(gd, result, "");
-  Run &run = multi->run();
+namespace {
+
+void Add(GlobalData *gd, MultiHandle &multi, PRXSTRING argv) noexcept {
+  Transfer *transfer = Member(gd, multi, argv[1], TransferUse::Changes);
+  if (!transfer) return;
+  Run &run = multi.run();
   const size_t count = run.transfers.size();
   try {
     run.transfers.push_back(transfer);
@@ -301,30 +294,33 @@ LARIAT_FUNCTION(CurlMultiAdd) {
     run.messages.resize(count);
     run.ended.resize(count);
     LARIAT_RAISE(gd, Error::NoMemory);
-    return RxReturnString(gd, result, "");
+    return;
   }
-  if (const CURLMcode added = curl_multi_add_handle(multi->multi(), transfer->easy()); added != CURLM_OK) {
+  if (const CURLMcode added = curl_multi_add_handle(multi.multi(), transfer->easy()); added != CURLM_OK) {
     EraseMember(run, count);
     ReportMultiFailure(gd, added);
-    return RxReturnString(gd, result, "");
+    return;
   }
-  transfer->set_in_multi(multi->multi());
-  transfer->set_multi_handle(multi->number());
+  transfer->set_in_multi(multi.multi());
+  transfer->set_multi_handle(multi.number());
   transfer->Prepare(&run);
-  return RxReturnString(gd, result, "");
 }
 
-LARIAT_FUNCTION(CurlMultiRemove) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlMultiRemove, argc, argv);
-  if (!gd) return 1;
-  Transfer *transfer = nullptr;
-  MultiHandle *multi = MultiAndTransfer(gd, argv, TransferUse::Reads, &transfer);
-  if (!multi || !Usable(gd, *multi)) return RxReturnString(gd, result, "");
-  if (transfer->multi_handle() != multi->number())
+void Remove(GlobalData *gd, MultiHandle &multi, PRXSTRING argv) noexcept {
+  Transfer *transfer = Member(gd, multi, argv[1], TransferUse::Reads);
+  if (!transfer) return;
+  if (transfer->multi_handle() != multi.number())
     LARIAT_RAISE(gd, Error::NotInMulti);
   else
-    RemoveMember(gd, *multi, *transfer);
-  return RxReturnString(gd, result, "");
+    RemoveMember(gd, multi, *transfer);
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlMultiAdd) { return CallOnHandle(Function::CurlMultiAdd, argc, argv, result, MultiArgument, Add); }
+
+LARIAT_FUNCTION(CurlMultiRemove) {
+  return CallOnHandle(Function::CurlMultiRemove, argc, argv, result, MultiArgument, Remove);
 }
 
 namespace {
@@ -379,21 +375,15 @@ LARIAT_FUNCTION(CurlMultiWait) {
   }
 }
 
-LARIAT_FUNCTION(CurlMultiSetopt) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlMultiSetopt, argc, argv);
-  if (!gd) return 1;
-  std::optional<MultiHandle *> multi = MultiArgument(gd, argv[0]);
-  if (!multi) return RxReturnString(gd, result, "");
-  if ((*multi)->WaitState() == TransferState::Abandoned) {
+namespace {
+
+void SetOption(GlobalData *gd, MultiHandle &multi, PRXSTRING argv) noexcept {
+  if (multi.WaitState() == TransferState::Abandoned) {
     LARIAT_RAISE(gd, Error::TransferAbandoned);
-    return RxReturnString(gd, result, "");
+    return;
   }
-  const std::string_view name = ArgumentText(argv[1]);
-  const MultiOptionRow *row = FindFullNamedRow(gd, kMultiOptions, WithoutPrefix(gd, name, "CURLMOPT_"));
-  if (!row) {
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, name);
-    return RxReturnString(gd, result, "");
-  }
+  const MultiOptionRow *row = ArgumentRow(gd, kMultiOptions, argv[1], "CURLMOPT_");
+  if (!row) return;
   const std::string_view text = ArgumentText(argv[2]);
   const PipeliningRow *named = row->value == MultiValue::Pipelining
                                    ? FindFullNamedRow(gd, kPipeliningValues, WithoutPrefix(gd, text, "CURLPIPE_"))
@@ -404,28 +394,31 @@ LARIAT_FUNCTION(CurlMultiSetopt) {
       LARIAT_RAISE(gd, Error::InvalidNumber);
     else
       LARIAT_RAISE_NAMED(gd, Error::InvalidOption, text);
-    return RxReturnString(gd, result, "");
+    return;
   }
   RxTraceCall(gd, "CurlMultiSetopt", "Setting LONG value: %ld", static_cast<long>(number));
-  if (const CURLMcode set = curl_multi_setopt((*multi)->multi(), row->option, static_cast<long>(number));
-      set != CURLM_OK)
+  if (const CURLMcode set = curl_multi_setopt(multi.multi(), row->option, static_cast<long>(number)); set != CURLM_OK)
     ReportMultiFailure(gd, set);
-  return RxReturnString(gd, result, "");
+}
+
+void CleanUp(GlobalData *gd, MultiHandle &multi, PRXSTRING) noexcept {
+  switch (multi.WaitState()) {
+    case TransferState::Running: LARIAT_RAISE(gd, Error::HandleBusy); return;
+    // The abandoned run keeps its transfers, which take only their CurlCleanup.
+    case TransferState::Abandoned: multi.Abandon(); break;
+    case TransferState::Idle:
+      while (!multi.run().transfers.empty()) RemoveMember(gd, multi, *multi.run().transfers.back());
+      break;
+  }
+  Handles(gd).RemoveMulti(multi.number());
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlMultiSetopt) {
+  return CallOnHandle(Function::CurlMultiSetopt, argc, argv, result, MultiArgument, SetOption);
 }
 
 LARIAT_FUNCTION(CurlMultiCleanup) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlMultiCleanup, argc, argv);
-  if (!gd) return 1;
-  std::optional<MultiHandle *> multi = MultiArgument(gd, argv[0]);
-  if (!multi) return RxReturnString(gd, result, "");
-  switch ((*multi)->WaitState()) {
-    case TransferState::Running: LARIAT_RAISE(gd, Error::HandleBusy); return RxReturnString(gd, result, "");
-    // The abandoned run keeps its transfers, which take only their CurlCleanup.
-    case TransferState::Abandoned: (*multi)->Abandon(); break;
-    case TransferState::Idle:
-      while (!(*multi)->run().transfers.empty()) RemoveMember(gd, **multi, *(*multi)->run().transfers.back());
-      break;
-  }
-  Handles(gd).RemoveMulti((*multi)->number());
-  return RxReturnString(gd, result, "");
+  return CallOnHandle(Function::CurlMultiCleanup, argc, argv, result, MultiArgument, CleanUp);
 }

@@ -3,6 +3,7 @@
 
 #include "errors.h"
 #include "functions.h"
+#include "handle_function.h"
 #include "handles.h"
 #include "name_lookup.h"
 #include "transfer.h"
@@ -83,49 +84,37 @@ Outcome SetShare(GlobalData *gd, Transfer &transfer, const RXSTRING &value) noex
 LARIAT_FUNCTION(CurlShareInit) {
   GlobalData *gd = BeginCurlFunction(Function::CurlShareInit, argc, argv, ErrorClearing::Always);
   if (!gd) return 1;
-  std::unique_ptr<ShareHandle> share = ShareHandle::Create();
-  const HandleNumber number = share ? Handles(gd).Add(std::move(share)) : 0;
-  if (!number) LARIAT_RAISE(gd, Error::NoMemory);
-  RxTraceInternal(gd, "CurlShareInit", "After curl_share_init: handle is %llu",
-                  static_cast<unsigned long long>(number));
-  return RxReturnPointer(gd, result, reinterpret_cast<void *>(static_cast<uintptr_t>(number)));
+  return ReturnNewHandle(gd, Function::CurlShareInit, "curl_share_init", ShareHandle::Create(), result);
 }
 
-LARIAT_FUNCTION(CurlShareSetopt) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlShareSetopt, argc, argv);
-  if (!gd) return 1;
-  std::optional<ShareHandle *> share = ShareArgument(gd, argv[0]);
-  if (!share) return RxReturnString(gd, result, "");
-  const std::string_view name = ArgumentText(argv[1]);
-  const ShareOptionRow *option = FindFullNamedRow(gd, kShareOptions, WithoutPrefix(gd, name, "CURLSHOPT_"));
-  if (!option) {
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, name);
-    return RxReturnString(gd, result, "");
-  }
-  const std::string_view what = ArgumentText(argv[2]);
-  const ShareDataRow *data = FindFullNamedRow(gd, kShareData, WithoutPrefix(gd, what, "CURL_LOCK_DATA_"));
-  if (!data) {
-    LARIAT_RAISE_NAMED(gd, Error::InvalidOption, what);
-    return RxReturnString(gd, result, "");
-  }
-  const CURLSHcode code = curl_share_setopt((*share)->share(), option->option, data->data);
+namespace {
+
+void SetOption(GlobalData *gd, ShareHandle &share, PRXSTRING argv) noexcept {
+  const ShareOptionRow *option = ArgumentRow(gd, kShareOptions, argv[1], "CURLSHOPT_");
+  if (!option) return;
+  const ShareDataRow *data = ArgumentRow(gd, kShareData, argv[2], "CURL_LOCK_DATA_");
+  if (!data) return;
+  const CURLSHcode code = curl_share_setopt(share.share(), option->option, data->data);
   if (code != CURLSHE_OK)
     ReportShareFailure(gd, code);
   else if (data->data == CURL_LOCK_DATA_COOKIE)
-    (*share)->set_cookies(option->option == CURLSHOPT_SHARE);
-  return RxReturnString(gd, result, "");
+    share.set_cookies(option->option == CURLSHOPT_SHARE);
+}
+
+void CleanUp(GlobalData *gd, ShareHandle &share, PRXSTRING argv) noexcept {
+  CURLSHcode code = CURLSHE_OK;
+  if (!share.Cleanup(&code))
+    ReportShareFailure(gd, code);
+  else if (std::optional<HandleNumber> number = HandleArgumentNumber(gd, argv[0]))
+    Handles(gd).RemoveShare(*number);
+}
+
+}  // namespace
+
+LARIAT_FUNCTION(CurlShareSetopt) {
+  return CallOnHandle(Function::CurlShareSetopt, argc, argv, result, ShareArgument, SetOption);
 }
 
 LARIAT_FUNCTION(CurlShareCleanup) {
-  GlobalData *gd = BeginCurlFunction(Function::CurlShareCleanup, argc, argv);
-  if (!gd) return 1;
-  std::optional<ShareHandle *> share = ShareArgument(gd, argv[0]);
-  if (!share) return RxReturnString(gd, result, "");
-  CURLSHcode code = CURLSHE_OK;
-  if (!(*share)->Cleanup(&code)) {
-    ReportShareFailure(gd, code);
-    return RxReturnString(gd, result, "");
-  }
-  if (std::optional<HandleNumber> number = HandleArgumentNumber(gd, argv[0])) Handles(gd).RemoveShare(*number);
-  return RxReturnString(gd, result, "");
+  return CallOnHandle(Function::CurlShareCleanup, argc, argv, result, ShareArgument, CleanUp);
 }
