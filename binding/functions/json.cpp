@@ -127,6 +127,16 @@ bool JoinStem(GlobalData *gd, std::string_view stem, long count, JsonText *text)
   return true;
 }
 
+// A value written as JSON text; the empty result (error 4) when memory runs out.
+int ReturnWritten(GlobalData *gd, PRXSTRING result, const JsonValue &value, JsonWriting writing) noexcept {
+  std::string text;
+  if (!JsonDocument::Write(value, writing, &text)) {
+    LARIAT_RAISE(gd, Error::NoMemory);
+    return ReturnText(gd, result, "");
+  }
+  return ReturnText(gd, result, text);
+}
+
 // A value's text as CurlJsonGet gives it.
 int ReturnValue(GlobalData *gd, PRXSTRING result, const JsonValue &value) noexcept {
   switch (value.kind) {
@@ -138,12 +148,7 @@ int ReturnValue(GlobalData *gd, PRXSTRING result, const JsonValue &value) noexce
     case JsonKind::Array:
     case JsonKind::Object: break;
   }
-  std::string text;
-  if (!JsonDocument::Write(value, JsonWriting::Compact, &text)) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return ReturnText(gd, result, "");
-  }
-  return ReturnText(gd, result, text);
+  return ReturnWritten(gd, result, value, JsonWriting::Compact);
 }
 
 // The names of JsonKind, as CurlJsonType gives them.
@@ -311,12 +316,7 @@ LARIAT_FUNCTION(CurlJsonText) {
   if (!document) return ReturnText(gd, result, "");
   const bool pretty = IsGiven(argc, argv, 1);
   if (pretty && WordArgument(gd, argv[1], {"PRETTY"}) < 0) return ReturnText(gd, result, "");
-  std::string text;
-  if (!JsonDocument::Write(document->root(), pretty ? JsonWriting::Pretty : JsonWriting::Compact, &text)) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return ReturnText(gd, result, "");
-  }
-  return ReturnText(gd, result, text);
+  return ReturnWritten(gd, result, document->root(), pretty ? JsonWriting::Pretty : JsonWriting::Compact);
 }
 
 LARIAT_FUNCTION(CurlJsonQuote) {
@@ -325,12 +325,7 @@ LARIAT_FUNCTION(CurlJsonQuote) {
   const std::string_view given = ArgumentText(argv[0]);
   if (!CheckUtf8(gd, given)) return ReturnText(gd, result, "");
   const JsonValue value{{given.data()}, static_cast<uint32_t>(given.size()), JsonKind::String, false};
-  std::string text;
-  if (!JsonDocument::Write(value, JsonWriting::Compact, &text)) {
-    LARIAT_RAISE(gd, Error::NoMemory);
-    return ReturnText(gd, result, "");
-  }
-  return ReturnText(gd, result, text);
+  return ReturnWritten(gd, result, value, JsonWriting::Compact);
 }
 
 LARIAT_FUNCTION(CurlJsonFree) {

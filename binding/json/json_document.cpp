@@ -447,6 +447,20 @@ size_t Capacity(const JsonValue &container) noexcept {
   return container.grown ? std::bit_ceil(container.size) : container.size;
 }
 
+// The slot past a container's last item (an element or a member), its items moved to
+// twice the room when they fill what they have, so that appending stays cheap.
+template <typename Item, typename AllocateFn>
+Item *NextSlot(JsonValue &container, Item *&items, AllocateFn allocate) {
+  if (container.size == Capacity(container)) {
+    const size_t capacity = std::bit_ceil(static_cast<size_t>(container.size) + 1);
+    auto *moved = static_cast<Item *>(allocate(sizeof(Item) * capacity));
+    if (container.size) std::memcpy(moved, items, sizeof(Item) * container.size);
+    items = moved;
+    container.grown = true;
+  }
+  return &items[container.size++];
+}
+
 }  // namespace
 
 const JsonValue *JsonDocument::Find(std::string_view pointer, PointerResult *result) const noexcept {
@@ -478,14 +492,7 @@ const JsonValue *JsonDocument::Find(std::string_view pointer, PointerResult *res
 }
 
 JsonValue *JsonDocument::Append(JsonValue &array) {
-  if (array.size == Capacity(array)) {
-    const size_t capacity = std::bit_ceil(static_cast<size_t>(array.size) + 1);
-    auto *elements = static_cast<JsonValue *>(Allocate(sizeof(JsonValue) * capacity));
-    if (array.size) std::memcpy(elements, array.elements, sizeof(JsonValue) * array.size);
-    array.elements = elements;
-    array.grown = true;
-  }
-  JsonValue *slot = &array.elements[array.size++];
+  JsonValue *slot = NextSlot(array, array.elements, [this](size_t bytes) { return Allocate(bytes); });
   *slot = {{nullptr}, 0, JsonKind::Null, false};
   return slot;
 }
@@ -493,14 +500,7 @@ JsonValue *JsonDocument::Append(JsonValue &array) {
 JsonMember *JsonDocument::AppendMember(JsonValue &object, std::string_view name) {
   const char *text = kEmptyText.data();
   if (!name.empty()) text = static_cast<char *>(std::memcpy(Allocate(name.size()), name.data(), name.size()));
-  if (object.size == Capacity(object)) {
-    const size_t capacity = std::bit_ceil(static_cast<size_t>(object.size) + 1);
-    auto *members = static_cast<JsonMember *>(Allocate(sizeof(JsonMember) * capacity));
-    if (object.size) std::memcpy(members, object.members, sizeof(JsonMember) * object.size);
-    object.members = members;
-    object.grown = true;
-  }
-  JsonMember *slot = &object.members[object.size++];
+  JsonMember *slot = NextSlot(object, object.members, [this](size_t bytes) { return Allocate(bytes); });
   *slot = {{{text}, static_cast<uint32_t>(name.size()), JsonKind::String, false},
            {{nullptr}, 0, JsonKind::Null, false}};
   return slot;
