@@ -168,26 +168,24 @@ ShareHandle *HandleRegistry::FindShare(HandleNumber number) noexcept {
   return entry ? entry->share.get() : nullptr;
 }
 
-void HandleRegistry::Erase(HandleNumber number, HandleKind kind) noexcept {
+std::optional<HandleRegistry::Entry> HandleRegistry::Take(HandleNumber number, HandleKind kind) noexcept {
   auto found = live_.find(number);
-  if (found == live_.end() || found->second.kind != kind) return;
+  if (found == live_.end() || found->second.kind != kind) return std::nullopt;
+  std::optional<Entry> entry(std::move(found->second));
   live_.erase(found);
   cached_number_ = 0;
   cached_ = nullptr;
+  return entry;
 }
 
-void HandleRegistry::RemoveMulti(HandleNumber number) noexcept { Erase(number, HandleKind::Multi); }
+void HandleRegistry::RemoveMulti(HandleNumber number) noexcept { Take(number, HandleKind::Multi); }
 
-void HandleRegistry::RemoveShare(HandleNumber number) noexcept { Erase(number, HandleKind::Share); }
+void HandleRegistry::RemoveShare(HandleNumber number) noexcept { Take(number, HandleKind::Share); }
 
 void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
-  auto found = live_.find(number);
-  if (found == live_.end() || found->second.kind != HandleKind::Easy) return;
-  // Out of the map first: the transfer's end may release structures that are forgotten here.
-  std::unique_ptr<Transfer> transfer = std::move(found->second.transfer);
-  live_.erase(found);
-  cached_number_ = 0;
-  cached_ = nullptr;
+  std::optional<Entry> entry = Take(number, HandleKind::Easy);
+  if (!entry) return;
+  std::unique_ptr<Transfer> transfer = std::move(entry->transfer);
   Run *run = transfer->run();
   if (!run) return;
   transfer->Retire();
@@ -200,12 +198,9 @@ void HandleRegistry::RemoveTransfer(HandleNumber number) noexcept {
 }
 
 void HandleRegistry::ForgetStructure(HandleNumber number) noexcept {
-  auto found = live_.find(number);
-  if (found == live_.end() || found->second.kind != HandleKind::Mime) return;
-  std::shared_ptr<MimeStructure> structure = std::move(found->second.structure);
-  live_.erase(found);
-  cached_number_ = 0;
-  cached_ = nullptr;
+  std::optional<Entry> entry = Take(number, HandleKind::Mime);
+  if (!entry) return;
+  std::shared_ptr<MimeStructure> structure = std::move(entry->structure);
   for (HandleNumber part_number : structure->parts) {
     auto part = live_.find(part_number);
     if (part == live_.end()) continue;

@@ -103,7 +103,9 @@ class HandleRegistry {
   };
   HandleNumber Insert(Entry entry) noexcept;
   Entry *Find(HandleNumber number, HandleKind kind) noexcept;
-  void Erase(HandleNumber number, HandleKind kind) noexcept;
+  // Takes the entry of a live handle of the kind out of the map, before its end can
+  // release what is forgotten here; nullopt when there is none.
+  std::optional<Entry> Take(HandleNumber number, HandleKind kind) noexcept;
 
   std::unordered_map<HandleNumber, Entry> live_;
   // The last number looked up: programs use one handle for many calls in a row.
