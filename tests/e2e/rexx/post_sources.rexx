@@ -32,7 +32,7 @@ do i = 1 to words(sources)
         call CurlSetopt h, 'POSTFIELDSIZE', length(body.b)
         call check curlerror.intcode, 0, what 'size'
       end
-      parse value exchange(h) with head (blank) got
+      parse value counted_exchange(h) with head (blank) got
       select
         when body.b == '' then do
           call check (pos(mark.b, got) > 0) (pos('multipart/form-data', head) > 0), '1 1', what
@@ -64,7 +64,7 @@ do i = 1 to words(sources)
     length(body.b), b
   call CurlSetopt h, 'POSTFIELDSIZE', -1
   call check curlerror.intcode, -22, b '-1'
-  parse value exchange(h) with head (blank) got
+  parse value counted_exchange(h) with head (blank) got
   call check got, body.b, b 'after the refused sizes'
   call CurlCleanup h
 end
@@ -78,7 +78,7 @@ call CurlSetopt h, 'POSTFIELDSIZE', 5
 calls = 0
 call CurlSetopt h, 'READFUNCTION', 'endless'
 call CurlSetopt h, 'TIMEOUT', 20
-parse value exchange(h) with head (blank) got
+parse value counted_exchange(h) with head (blank) got
 call check got calls, 'xxxxx 5'
 call check pos('Content-Length: 5'crlf, head) > 0, 1
 call CurlCleanup h
@@ -92,7 +92,7 @@ f.0 = 1; f.1 = 'abc'
 call CurlSetopt h, 'HTTPPOSTFIELDS', 'f.'
 big.0 = 1; big.1 = copies('i', 100000)
 call CurlSetopt h, 'INSTEM', 'big.'
-parse value exchange(h) with head (blank) got
+parse value counted_exchange(h) with head (blank) got
 call check length(got) verify(got, 'i'), '100000 0'
 call CurlCleanup h
 call CurlCleanup secret
@@ -133,8 +133,9 @@ source: procedure expose body. mark. crlf curlerror.
   call check curlerror.intcode, 0, 'setting' kind
   return
 
-/* The whole response to the request the handle describes. */
-exchange: procedure expose curlerror. given calls
+/* exchange(h) of the library, with the pieces the read routine gives counted anew: the
+   routine sees given and calls. */
+counted_exchange: procedure expose curlerror. given calls
   parse arg h
   given = 0
   call CurlSetopt h, 'OUTFILE', 'echo.out'

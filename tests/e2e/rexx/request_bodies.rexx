@@ -39,16 +39,16 @@ call CurlSetopt h, 'HTTPPOSTDATA', 'p.'
 call check curlerror.interrm curlerror.intcode, 'LARIAT-14: Stem values must be in form of name=value -14'
 call CurlSetopt h, 'HTTPPOSTFORM', ''
 call CurlSetopt h, 'HTTPGET', 1
-call check left(exchange(), 9), 'GET /echo'
+call check left(exchange(h), 9), 'GET /echo'
 
 /* HTTPHEADER: a list of lines, removed by an empty stem. */
 hd.0 = 2; hd.1 = 'X-One: 1'; hd.2 = 'X-Two: two'
 call CurlSetopt h, 'HTTPHEADER', 'hd.'
-got = exchange()
+got = exchange(h)
 call check pos(crlf'X-One: 1'crlf'X-Two: two'crlf, got) > 0, 1
 hd.0 = 0
 call CurlSetopt h, 'HTTPHEADER', 'hd.'
-call check pos('X-One', exchange()), 0
+call check pos('X-One', exchange(h)), 0
 call CurlSetopt h, 'HTTPHEADER', 'hd'
 call check curlerror.interrm curlerror.intcode, 'LARIAT-08: Expecting a stem as parameter -8'
 
@@ -57,7 +57,7 @@ n.0 = 3; n.1 = 'URL'; n.2 = 'HTTPAUTH'; n.3 = 'USERPWD'
 v.0 = 3; v.1 = http'/basic'; v.2 = 'BASIC'; v.3 = value('LARIAT_USER',,'ENVIRONMENT')':'value('LARIAT_PASSWORD',,'ENVIRONMENT')
 call CurlSetopt h, 'n.', 'v.'
 call check curlerror.intcode, 0
-call check exchange() CurlGetinfo(h, 'RESPONSE_CODE'), 'authenticated lariat' || '0a'x '200'
+call check exchange(h) CurlGetinfo(h, 'RESPONSE_CODE'), 'authenticated lariat' || '0a'x '200'
 /* Counts that differ set nothing. */
 v.0 = 4; v.1 = http'/status/404'
 call CurlSetopt h, 'n.', 'v.'
@@ -66,7 +66,7 @@ x.0 = 2
 v.0 = 3
 call CurlSetopt h, 'n.', 'v.', 'x.'
 call check curlerror.interrm, 'LARIAT-10: key/value/extras options must be same number'
-call exchange
+call exchange h
 call check CurlGetinfo(h, 'RESPONSE_CODE'), 200
 drop v.3
 call CurlSetopt h, 'n.', 'v.'
@@ -76,13 +76,13 @@ n.0 = 2; n.1 = 'TIMEOUT'; n.2 = 'URL'
 v.0 = 2; v.1 = '12abc'; v.2 = http'/status/404'
 call CurlSetopt h, 'n.', 'v.'
 call check curlerror.interrm, 'LARIAT-02: Invalid Number'
-call exchange
+call exchange h
 call check CurlGetinfo(h, 'RESPONSE_CODE'), 404
 /* An unknown name stops the stem form. */
 n.1 = 'NOSUCHOPTION'; v.2 = http'/status/410'
 call CurlSetopt h, 'n.', 'v.'
 call check curlerror.interrm, 'LARIAT-03: Invalid Option: NOSUCHOPTION'
-call exchange
+call exchange h
 call check CurlGetinfo(h, 'RESPONSE_CODE'), 404
 /* Extras are each row's fourth argument. */
 n.0 = 2; n.1 = 'URL'; n.2 = 'OUTSTEM'
@@ -95,17 +95,9 @@ call CurlCleanup h
 say 'ok'
 exit 0
 
-/* The whole response to the request the handle describes. */
-exchange: procedure expose h curlerror.
-  call CurlSetopt h, 'OUTFILE', 'echo.out'
-  call CurlPerform h
-  call check curlerror.curlcode, 0, 'transfer'
-  text = charin('echo.out', 1, chars('echo.out'))
-  call stream 'echo.out', 'c', 'close'
-  return text
 
 /* The body of the request, as the echo endpoint returns it after the request's head. */
 body: procedure expose h curlerror. crlf
   blank = crlf || crlf
-  parse value exchange() with . (blank) got
+  parse value exchange(h) with . (blank) got
   return got

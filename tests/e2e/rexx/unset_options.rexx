@@ -17,7 +17,7 @@ call unset 'HTTPPOSTFIELDS', 'f.', 'POST /echo'
 call unset 'COPYPOSTFIELDS', 'b=2', 'POST /echo'
 /* The empty value stays an empty text. */
 call CurlSetopt h, 'RANGE', ''
-call check pos(crlf'Range:', exchange()) > 0, 1, 'the empty range'
+call check pos(crlf'Range:', exchange(h)) > 0, 1, 'the empty range'
 call CurlUnsetopt h, 'RANGE'
 
 /* Numbers go back to their documented defaults; routines are removed. */
@@ -25,7 +25,7 @@ call CurlSetopt h, 'MAXFILESIZE', 10
 call CurlUnsetopt h, 'MAXFILESIZE'
 call CurlSetopt h, 'WRITEFUNCTION', 'nothing'
 call CurlUnsetopt h, 'WRITEFUNCTION'
-call check curlerror.intcode left(exchange(), 8), '0 GET /ech'
+call check curlerror.intcode left(exchange(h), 8), '0 GET /ech'
 call CurlUnsetopt h, 'CURLOPT_SSL_VERIFYPEER'
 call check curlerror.intcode, 0
 
@@ -43,21 +43,13 @@ exit 0
 unset: procedure expose h curlerror. crlf hd. f.
   parse arg option, value, shown
   call CurlSetopt h, option, value
-  call check pos(shown, exchange()) > 0, 1, option 'set'
+  call check pos(shown, exchange(h)) > 0, 1, option 'set'
   call CurlUnsetopt h, option
   call check curlerror.intcode, 0, option 'unset'
-  got = exchange()
+  got = exchange(h)
   call check pos(shown, got), 0, option 'unset'
   call check left(got, 9), 'GET /echo', option 'unset'
   return
 
-/* The request as the echo endpoint received it. */
-exchange: procedure expose h curlerror.
-  call CurlSetopt h, 'OUTFILE', 'echo.out'
-  call CurlPerform h
-  call check curlerror.curlcode, 0, 'transfer'
-  text = charin('echo.out', 1, chars('echo.out'))
-  call stream 'echo.out', 'c', 'close'
-  return text
 
 nothing: return
